@@ -1,0 +1,26 @@
+#pragma once
+// The sub-commands of dorvane-cli; each registers its options and returns an exit code.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace CLI {
+class App;
+}
+
+namespace dorvane {
+class Session;
+}
+
+namespace dorvane::cli {
+
+using Runner = std::function<int()>;
+
+// Each adds its sub-command to app and sets run to what executes it.
+void AddDrivesCommand(CLI::App& app, Session& session, Runner& run);
+
+// Writes one clear error line to stderr.
+void PrintError(const std::string& text);
+
+} // namespace dorvane::cli

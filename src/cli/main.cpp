@@ -1,0 +1,44 @@
+// dorvane-cli: the recovery engine without a window.
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <filesystem>
+#include <unistd.h>
+
+#include "cli/Commands.h"
+#include "cli/ExitCodes.h"
+#include "core/Session.h"
+
+using namespace dorvane;
+
+int main(int argc, char** argv) {
+    Session session;
+    {
+        // A message library beside the executable may translate the texts.
+        std::error_code ec;
+        const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+        if (!ec) session.texts.FindMessageLibrary(self.parent_path().string(), "dorvane");
+    }
+
+    CLI::App app{"dorvane-cli - gets deleted files back from FAT and NTFS volumes, disks and images"};
+    app.footer(cli::kExitCodesHelp);
+    app.set_version_flag("--version", std::string("dorvane-cli ") + DORVANE_VERSION);
+    app.require_subcommand(1);
+
+    cli::Runner run;
+    cli::AddDrivesCommand(app, session, run);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        app.exit(e);
+        return cli::kBadUsage;
+    }
+    return run ? run() : cli::kBadUsage;
+}

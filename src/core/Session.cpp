@@ -1,0 +1,24 @@
+#include "core/Session.h"
+
+namespace dorvane {
+
+Session::Session() = default;
+
+void Session::Log(const std::string& text, LogKind kind, bool box) {
+    if (quiet.load()) return;
+    view_->LogLine(text, kind, box);
+}
+
+std::vector<std::string> Session::EnumerateDrives() {
+    EnumerateResult r = dorvane::EnumerateDrives(driveSources, letters_);
+    drives = std::move(r.Drives);
+    if (currentDrive >= static_cast<int>(drives.size())) currentDrive = 0;
+    return r.Errors;
+}
+
+DriveInfo* Session::CurrentDrive() {
+    if (currentDrive < 0 || currentDrive >= static_cast<int>(drives.size())) return nullptr;
+    return &drives[static_cast<std::size_t>(currentDrive)];
+}
+
+} // namespace dorvane

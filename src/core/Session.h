@@ -1,0 +1,50 @@
+#pragma once
+// Everything one run of the program shares: the drive list, the current drive, the
+// settings, the stop request, the texts and the view the engine reports to. main()
+// makes one; every test makes its own.
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "core/Report.h"
+#include "core/Settings.h"
+#include "core/Texts.h"
+#include "volume/DriveInfo.h"
+#include "volume/DriveLetters.h"
+#include "volume/DriveList.h"
+
+namespace dorvane {
+
+class Session {
+public:
+    Session();
+
+    TDriveInfoArray drives;
+    int currentDrive = 0;
+    TProgramSettings settings;
+    std::atomic<bool> stopRequest{false};
+    // While set, no log line is written (a silent reset after erasing).
+    std::atomic<bool> quiet{false};
+    bool silentReset = false;
+    Texts texts;
+    DriveSources driveSources; // devices and images the drive list is built from
+
+    void SetView(ScanView* view) { view_ = view ? view : &nullView_; }
+    ScanView& View() { return *view_; }
+
+    // Status-log line through the view, dropped while quiet.
+    void Log(const std::string& text, LogKind kind = LogKind::Info, bool box = false);
+    std::string Msg(int message, std::string_view arg = {}) const { return texts.Msg(message, arg); }
+
+    // Rebuilds the drive list; letters stay with their devices. Returns the image errors.
+    std::vector<std::string> EnumerateDrives();
+    DriveInfo* CurrentDrive();
+
+private:
+    NullView nullView_;
+    ScanView* view_ = &nullView_;
+    DriveLetters letters_;
+};
+
+} // namespace dorvane

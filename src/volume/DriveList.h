@@ -1,0 +1,42 @@
+#pragma once
+// Builds the drive list: the machine's volumes, disk images, and the unallocated
+// stretches of every disk.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "volume/DriveInfo.h"
+
+namespace dorvane {
+
+class DriveLetters;
+
+struct DriveSources {
+    bool Devices = true;             // the machine's block devices
+    std::vector<std::string> Images; // image files, in the order given
+    std::string SysBlock = "/sys/class/block";
+    std::string DevDir = "/dev";
+    std::string MountInfo = "/proc/self/mountinfo";
+    // Captions of entries without a letter, from the string table.
+    std::string Unassigned = "Unassigned";
+    std::string Unmounted = "Unmounted";
+    std::string Unallocated = "Unallocated";
+};
+
+struct EnumerateResult {
+    TDriveInfoArray Drives;
+    std::vector<std::string> Errors; // one line per image that could not be used
+};
+
+EnumerateResult EnumerateDrives(const DriveSources& sources, DriveLetters& letters);
+
+// 0 other, 1 FAT12/16, 2 FAT32, 3 NTFS from a file-system name, by containment, any case.
+int FileSystemKind(const std::string& fsName);
+
+// Free stretches above this size become "Unallocated" drives.
+constexpr std::int64_t kMinUnallocated = 8 * 1024 * 1024;
+// A free stretch at the disk's start begins after the first track.
+constexpr std::int64_t kFirstTrackBytes = 32256;
+
+} // namespace dorvane

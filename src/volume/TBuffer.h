@@ -1,0 +1,55 @@
+#pragma once
+// Reader of a volume through a window of whole sectors: the one road the Default scans
+// take to a volume's bytes. The window is a one-entry cache refilled on every miss.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "volume/Device.h"
+
+namespace dorvane {
+
+class Session;
+
+class TBuffer {
+public:
+    // Opens the volume named by drivePath (a letter, or "?" for the current drive), reads
+    // its boot sector and derives the geometry. Callers test Status before use.
+    static std::unique_ptr<TBuffer> OpenVolume(Session& session, const std::string& drivePath, bool fat,
+                                               std::uint32_t windowSectors);
+    // Same drive, own buffer and device handle; geometry copied.
+    static std::unique_ptr<TBuffer> CloneReader(const TBuffer& source, std::uint32_t windowSectors);
+    // One-sector reader that has read sector 0 (Status 0 when bytes came, else 1).
+    static std::unique_ptr<TBuffer> OpenBootReader(Session& session, const std::string& drivePath);
+
+    // Reads count sectors from first into the start of the buffer; bytes delivered.
+    std::int64_t ReadSectors(std::uint16_t count, std::int64_t first);
+    // Copies count bytes at volume offset to dest through the window; bytes copied.
+    std::int64_t ReadBytes(std::uint32_t count, void* dest, std::int64_t offset);
+    void ResizeBuffer(std::int32_t sectorSize, std::uint32_t sectors);
+
+    const std::uint8_t* Buffer() const { return buffer_.data(); }
+
+    std::int32_t Status = 0;
+    std::string DrivePath;
+    std::uint32_t BufferBytes = 0;
+    std::int64_t WindowStart = 0;
+    std::int64_t WindowEnd = 0;
+    std::int64_t TotalClusters = 0;
+    std::int64_t SectorsPerCluster = 0;
+    std::int32_t BytesPerSector = 512;
+
+private:
+    explicit TBuffer(Session& session) : session_(session) {}
+    bool OpenDevice();
+
+    Session& session_;
+    std::vector<std::uint8_t> buffer_;
+    Device device_;
+    std::int64_t baseOffset_ = 0; // the volume's first byte on the device
+    std::string devicePath_;
+};
+
+} // namespace dorvane

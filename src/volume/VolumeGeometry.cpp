@@ -1,0 +1,103 @@
+#include "volume/VolumeGeometry.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "volume/ByteReader.h"
+#include "volume/Device.h"
+
+namespace dorvane {
+
+namespace {
+
+bool PowerOfTwo(std::uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
+
+// Counts zero entries of the first table for clusters 2 .. clusters + 1, streaming it.
+std::int64_t CountFreeFat(Device& dev, std::int64_t tableOffset, std::int64_t clusters, int width) {
+    const std::int64_t entries = clusters + 2;
+    const std::int64_t tableBytes = width == 12 ? (entries * 3 + 1) / 2 : entries * (width / 8);
+    constexpr std::int64_t kChunk = 1 << 20; // multiple of 3 bytes and of 4 bytes is not needed: entries are decoded by index
+    std::vector<std::uint8_t> buf;
+    std::int64_t freeCount = 0;
+    if (width == 12) {
+        buf.resize(static_cast<std::size_t>(tableBytes));
+        if (dev.ReadAt(buf.data(), buf.size(), tableOffset) != buf.size()) return -1;
+        ByteReader r(buf.data(), buf.size());
+        for (std::int64_t c = 2; c < entries; ++c) {
+            const std::uint64_t at = static_cast<std::uint64_t>(c + c / 2);
+            const std::uint16_t w = r.u16(at);
+            const std::uint16_t v = (c & 1) ? static_cast<std::uint16_t>(w >> 4) : static_cast<std::uint16_t>(w & 0xFFF);
+            if (v == 0) ++freeCount;
+        }
+        return freeCount;
+    }
+    const int bytes = width / 8;
+    buf.resize(static_cast<std::size_t>(kChunk));
+    for (std::int64_t pos = 0; pos < tableBytes; pos += kChunk) {
+        const std::size_t want = static_cast<std::size_t>(std::min(kChunk, tableBytes - pos));
+        if (dev.ReadAt(buf.data(), want, tableOffset + pos) != want) return -1;
+        ByteReader r(buf.data(), want);
+        for (std::size_t i = 0; i + static_cast<std::size_t>(bytes) <= want; i += static_cast<std::size_t>(bytes)) {
+            const std::int64_t cluster = (pos + static_cast<std::int64_t>(i)) / bytes;
+            if (cluster < 2) continue;
+            const std::uint32_t v = bytes == 2 ? r.u16(i) : (r.u32(i) & 0x0FFFFFFF);
+            if (v == 0) ++freeCount;
+        }
+    }
+    return freeCount;
+}
+
+std::optional<VolumeGeometry> FatGeometry(Device& dev, std::int64_t offset, const ByteReader& b) {
+    const std::uint32_t bps = b.u16(0x0B);
+    const std::uint32_t spc = b.u8(0x0D);
+    const std::uint32_t reserved = b.u16(0x0E);
+    const std::uint32_t fats = b.u8(0x10);
+    const std::uint32_t rootEntries = b.u16(0x11);
+    const std::uint32_t total16 = b.u16(0x13);
+    const std::uint32_t fat16 = b.u16(0x16);
+    const std::uint32_t total32 = b.u32(0x20);
+    const std::uint32_t fat32 = b.u32(0x24);
+    if (bps < 512 || bps > 4096 || !PowerOfTwo(bps) || !PowerOfTwo(spc) || reserved == 0 || fats == 0 || fats > 4)
+        return std::nullopt;
+    const std::int64_t total = total16 ? total16 : total32;
+    const std::int64_t fatSize = fat16 ? fat16 : fat32;
+    const std::int64_t rootSectors = (static_cast<std::int64_t>(rootEntries) * 32 + bps - 1) / bps;
+    const std::int64_t dataStart = reserved + fats * fatSize + rootSectors;
+    if (fatSize == 0 || total <= dataStart) return std::nullopt;
+    VolumeGeometry g;
+    g.BytesPerCluster = bps * spc;
+    g.TotalClusters = (total - dataStart) / spc;
+    const int width = g.TotalClusters < 4085 ? 12 : g.TotalClusters < 65525 ? 16 : 28;
+    const int entryBits = width == 28 ? 32 : width;
+    // Never count past what the table can hold.
+    const std::int64_t tableEntries = fatSize * bps * 8 / entryBits;
+    const std::int64_t counted = std::min<std::int64_t>(g.TotalClusters, tableEntries - 2);
+    if (counted > 0) g.FreeClusters = CountFreeFat(dev, offset + static_cast<std::int64_t>(reserved) * bps, counted, entryBits);
+    return g;
+}
+
+std::optional<VolumeGeometry> NtfsGeometry(const ByteReader& b) {
+    const std::uint32_t bps = b.u16(0x0B);
+    std::uint32_t spc = b.u8(0x0D);
+    if (spc > 0x80) spc = 1u << (256 - spc); // large clusters are stored as a negative shift
+    const std::uint64_t total = b.u64(0x28);
+    if (bps < 256 || bps > 4096 || !PowerOfTwo(bps) || !PowerOfTwo(spc) || total == 0) return std::nullopt;
+    VolumeGeometry g;
+    g.BytesPerCluster = bps * spc;
+    g.TotalClusters = static_cast<std::int64_t>(total / spc);
+    return g;
+}
+
+} // namespace
+
+std::optional<VolumeGeometry> ReadBootGeometry(Device& dev, std::int64_t offset, std::int64_t length) {
+    std::uint8_t sector[512];
+    if (length < 512 || dev.ReadAt(sector, sizeof sector, offset) != sizeof sector) return std::nullopt;
+    ByteReader b(sector, sizeof sector);
+    if (b.u16(0x1FE) != 0xAA55) return std::nullopt;
+    if (b.chars(3, 4) == "NTFS") return NtfsGeometry(b);
+    return FatGeometry(dev, offset, b);
+}
+
+} // namespace dorvane
