@@ -21,4 +21,9 @@ DriveInfo* Session::CurrentDrive() {
     return &drives[static_cast<std::size_t>(currentDrive)];
 }
 
+FileInfo& Session::AddFoundFile() {
+    const DriveInfo* d = CurrentDrive();
+    return catalogue.AddFoundFile(static_cast<std::uint8_t>(currentDrive), d ? d->Letter : '?');
+}
+
 } // namespace dorvane

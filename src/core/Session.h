@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Catalogue.h"
 #include "core/Report.h"
 #include "core/Settings.h"
 #include "core/Texts.h"
@@ -28,6 +29,7 @@ public:
     std::atomic<bool> quiet{false};
     bool silentReset = false;
     Texts texts;
+    Catalogue catalogue;
     DriveSources driveSources; // devices and images the drive list is built from
 
     void SetView(ScanView* view) { view_ = view ? view : &nullView_; }
@@ -40,6 +42,9 @@ public:
     // Rebuilds the drive list; letters stay with their devices. Returns the image errors.
     std::vector<std::string> EnumerateDrives();
     DriveInfo* CurrentDrive();
+    // A zeroed record for the current drive at the end of the catalogue; it counts once
+    // catalogue.CommitFoundFile() is called.
+    FileInfo& AddFoundFile();
 
 private:
     NullView nullView_;
