@@ -31,6 +31,9 @@ public:
     Texts texts;
     Catalogue catalogue;
     DriveSources driveSources; // devices and images the drive list is built from
+    // Folders ("C:\\Docs\\", each ending with a backslash) the analysers limit their
+    // findings to; empty means everywhere.
+    std::vector<std::string> queuedFolders;
 
     void SetView(ScanView* view) { view_ = view ? view : &nullView_; }
     ScanView& View() { return *view_; }
