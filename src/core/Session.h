@@ -31,7 +31,7 @@ public:
     Texts texts;
     Catalogue catalogue;
     DriveSources driveSources; // devices and images the drive list is built from
-    // Folders ("C:\\Docs\\", each ending with a backslash) the analysers limit their
+    // Folders ("C:\Docs\", each ending with a backslash) the analysers limit their
     // findings to; empty means everywhere.
     std::vector<std::string> queuedFolders;
 
