@@ -48,6 +48,7 @@ constexpr int BalloonEnableDeepScan = 19;  // "Check filter settings or enable t
 constexpr int BalloonTuneDeepScan = 20;    // "Check filter settings or fine tune the DeepScan engine."
 constexpr int BalloonTrySmartScan = 21;    // "You can also enable the SmartScan and try again."
 constexpr int BalloonEnableSmartScan = 22; // "Check filter settings or enable the SmartScan engine."
+constexpr int ScanModeNotAvailable = 23;   // scan mode this build does not have yet
 constexpr int ScanComplete = 35;           // " Scan Complete. Files with potentially recoverable content: %s"
 
 // Buttons shared by several dialogs.

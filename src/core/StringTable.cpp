@@ -57,6 +57,7 @@ constexpr std::array kTexts{
     T(msg::BalloonTuneDeepScan, "Check filter settings or fine tune the DeepScan engine."),
     T(msg::BalloonTrySmartScan, "You can also enable the SmartScan and try again."),
     T(msg::BalloonEnableSmartScan, "Check filter settings or enable the SmartScan engine."),
+    T(msg::ScanModeNotAvailable, "This scan mode is not available in this version; the drive was not scanned."),
     T(msg::ScanComplete, " Scan Complete. Files with potentially recoverable content: %s"),
     T(msg::ButtonOk, "OK"),
     T(msg::ButtonCancel, "Cancel"),
