@@ -14,7 +14,11 @@ namespace dorvane {
 class Session;
 
 class TBuffer {
-public:
+  public:
+    // Sector counts are 16-bit, so no window (and no buffer) holds more sectors than this.
+    static constexpr std::uint32_t kMaxWindowSectors = 0xFFFF;
+    static constexpr std::int32_t kMaxSectorSize = 65536;
+
     // Opens the volume named by drivePath (a letter, or "?" for the current drive), reads
     // its boot sector and derives the geometry. Callers test Status before use.
     static std::unique_ptr<TBuffer> OpenVolume(Session& session, const std::string& drivePath, bool fat,
@@ -24,31 +28,46 @@ public:
     // One-sector reader that has read sector 0 (Status 0 when bytes came, else 1).
     static std::unique_ptr<TBuffer> OpenBootReader(Session& session, const std::string& drivePath);
 
-    // Reads count sectors from first into the start of the buffer; bytes delivered.
+    // Reads count sectors from first into the start of the buffer; bytes delivered. Never
+    // reads outside the volume's extent on its device.
     std::int64_t ReadSectors(std::uint16_t count, std::int64_t first);
     // Copies count bytes at volume offset to dest through the window; bytes copied.
     std::int64_t ReadBytes(std::uint32_t count, void* dest, std::int64_t offset);
     void ResizeBuffer(std::int32_t sectorSize, std::uint32_t sectors);
 
     const std::uint8_t* Buffer() const { return buffer_.data(); }
+    // Allocated length of the buffer; windows are planned from it.
+    std::size_t Capacity() const { return buffer_.size(); }
+    // Device reads issued so far (for tests and benchmarks).
+    std::uint64_t DeviceReads() const { return deviceReads_; }
 
     std::int32_t Status = 0;
     std::string DrivePath;
-    std::uint32_t BufferBytes = 0;
+    std::uint32_t BufferBytes = 0; // bytes the last sector read delivered
     std::int64_t WindowStart = 0;
     std::int64_t WindowEnd = 0;
     std::int64_t TotalClusters = 0;
     std::int64_t SectorsPerCluster = 0;
     std::int32_t BytesPerSector = 512;
 
-private:
+  private:
     explicit TBuffer(Session& session) : session_(session) {}
+    bool Locate();
     bool OpenDevice();
+    void DeriveGeometry(std::int64_t delivered, bool fat);
+    // Plans the window for a miss at offset; the sector count to load, 0 to stop.
+    std::int64_t PlanWindow(std::int64_t offset);
+    bool Hit(std::uint32_t count, std::int64_t offset) const;
+    void ReportRange(int message, std::int64_t value, std::int64_t offset);
+    void LogError(const std::string& text, bool box);
 
     Session& session_;
     std::vector<std::uint8_t> buffer_;
     Device device_;
-    std::int64_t baseOffset_ = 0; // the volume's first byte on the device
+    std::int64_t baseOffset_ = 0;  // the volume's first byte on the device
+    std::int64_t extentBytes_ = 0; // the volume's length on the device; 0 when unknown
+    std::int64_t windowBytes_ = 0; // bytes of the window the buffer holds; 0 when none
+    std::uint64_t deviceReads_ = 0;
     std::string devicePath_;
 };
 

@@ -1,0 +1,304 @@
+#include "volume/TBuffer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <string_view>
+
+#include <fmt/format.h>
+
+#include "core/MessageIds.h"
+#include "core/Session.h"
+#include "volume/ByteReader.h"
+
+namespace dorvane {
+
+namespace {
+
+constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kInt64Min = std::numeric_limits<std::int64_t>::min();
+
+std::uint32_t ClampSectors(std::uint32_t sectors) {
+    return std::min(std::max<std::uint32_t>(sectors, 1), TBuffer::kMaxWindowSectors);
+}
+
+// Product of two fields that callers may have set to anything: saturates instead of overflowing.
+std::int64_t SaturatingMul(std::int64_t a, std::int64_t b) {
+    std::int64_t r = 0;
+    if (!__builtin_mul_overflow(a, b, &r)) return r;
+    return (a < 0) != (b < 0) ? kInt64Min : kInt64Max;
+}
+
+std::string_view Trimmed(std::string_view s) {
+    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ')
+        s.remove_prefix(1);
+    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
+        s.remove_suffix(1);
+    return s;
+}
+
+// Total sectors of a boot sector whose NTFS count at 0x28 is 0.
+std::int64_t FallbackSectorCount(const ByteReader& boot) {
+    if (Trimmed(boot.chars(0x36, 8)) == "FAT12") return boot.u16(0x13);
+    const auto extended = [](std::uint8_t b) { return b == 0x28 || b == 0x29; };
+    if (extended(boot.u8(0x26)) || extended(boot.u8(0x42))) {
+        const std::uint16_t small = boot.u16(0x13);
+        return small != 0 ? small : boot.u32(0x20);
+    }
+    if (boot.u8(0x15) == 0xF0) return std::int64_t{boot.u16(0x18)} * boot.u16(0x1A) * 80;
+    return 0;
+}
+
+} // namespace
+
+std::unique_ptr<TBuffer> TBuffer::OpenVolume(Session& session, const std::string& drivePath, bool fat,
+                                             std::uint32_t windowSectors) {
+    std::unique_ptr<TBuffer> r(new TBuffer(session));
+    r->DrivePath = drivePath;
+    r->BytesPerSector = 512;
+    r->buffer_.assign(std::size_t{512} * ClampSectors(windowSectors), 0);
+    r->BufferBytes = static_cast<std::uint32_t>(r->buffer_.size());
+    const std::int64_t delivered = r->ReadSectors(1, 0);
+    r->DeriveGeometry(delivered, fat);
+    return r;
+}
+
+std::unique_ptr<TBuffer> TBuffer::CloneReader(const TBuffer& source, std::uint32_t windowSectors) {
+    std::unique_ptr<TBuffer> r(new TBuffer(source.session_));
+    r->DrivePath = source.DrivePath;
+    r->BytesPerSector = source.BytesPerSector > 0 ? source.BytesPerSector : 512;
+    r->buffer_.assign(static_cast<std::size_t>(r->BytesPerSector) * ClampSectors(windowSectors), 0);
+    std::copy_n(source.buffer_.begin(),
+                std::min({std::size_t{512}, source.buffer_.size(), r->buffer_.size()}), r->buffer_.begin());
+    r->BufferBytes = static_cast<std::uint32_t>(r->buffer_.size());
+    r->SectorsPerCluster = source.SectorsPerCluster;
+    r->TotalClusters = source.TotalClusters;
+    // The clone reads the very volume its source found, even if the drive list moved on.
+    r->devicePath_ = source.devicePath_;
+    r->baseOffset_ = source.baseOffset_;
+    r->extentBytes_ = source.extentBytes_;
+    return r;
+}
+
+std::unique_ptr<TBuffer> TBuffer::OpenBootReader(Session& session, const std::string& drivePath) {
+    std::unique_ptr<TBuffer> r(new TBuffer(session));
+    r->Status = 1;
+    r->DrivePath = drivePath;
+    r->BytesPerSector = 512;
+    r->buffer_.assign(512, 0);
+    r->BufferBytes = 512;
+    r->Status = r->ReadSectors(1, 0) > 0 ? 0 : 1;
+    return r;
+}
+
+void TBuffer::LogError(const std::string& text, bool box) {
+    session_.Log(text, LogKind::Error, box);
+}
+
+// Letter → the drive list entry with that letter; "?" → the current drive.
+bool TBuffer::Locate() {
+    const DriveInfo* drive = nullptr;
+    if (DrivePath == "?") {
+        drive = session_.CurrentDrive();
+    } else if (!DrivePath.empty()) {
+        const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(DrivePath.front())));
+        for (const DriveInfo& d : session_.drives)
+            if (d.Letter == letter) {
+                drive = &d;
+                break;
+            }
+    }
+    if (!drive || drive->DeviceName.empty()) return false;
+    devicePath_ = drive->DeviceName;
+    baseOffset_ = std::max<std::int64_t>(drive->DeviceOffset, 0);
+    extentBytes_ = std::max<std::int64_t>(drive->ExtentLength, 0);
+    return true;
+}
+
+bool TBuffer::OpenDevice() {
+    int error = 0;
+    if (devicePath_.empty() && !Locate())
+        error = ENOENT; // no such drive: what opening a missing device path would say
+    else if (!device_.Open(devicePath_))
+        error = device_.Error();
+    if (!device_.IsOpen()) {
+        if (error != 0) LogError(FormatOsError(session_.Msg(msg::OpenDiskError), error), false);
+        return false;
+    }
+    const auto sectorSize = static_cast<std::int32_t>(device_.SectorSize());
+    if (sectorSize > 0 && sectorSize <= kMaxSectorSize && sectorSize != BytesPerSector) {
+        const std::size_t sectors =
+            BytesPerSector > 0 ? buffer_.size() / static_cast<std::size_t>(BytesPerSector) : 1;
+        ResizeBuffer(sectorSize, static_cast<std::uint32_t>(std::max<std::size_t>(sectors, 1)));
+    }
+    return true;
+}
+
+std::int64_t TBuffer::ReadSectors(std::uint16_t count, std::int64_t first) {
+    windowBytes_ = 0; // the start of the buffer is about to change
+    if (!device_.IsOpen() && !OpenDevice()) {
+        BufferBytes = 0;
+        return 0;
+    }
+    const std::int64_t bps = BytesPerSector;
+    if (bps <= 0) {
+        BufferBytes = 0;
+        return 0;
+    }
+    const std::int64_t want = std::int64_t{count} * bps;
+    if (static_cast<std::uint64_t>(want) > buffer_.size()) ResizeBuffer(BytesPerSector, count);
+
+    // Bound the read to the volume's extent so it never delivers a neighbour's bytes.
+    std::int64_t pos = 0, devicePos = 0;
+    std::int64_t toRead = want;
+    int error = 0;
+    if (first < 0 || __builtin_mul_overflow(first, bps, &pos) ||
+        __builtin_add_overflow(pos, baseOffset_, &devicePos)) {
+        toRead = 0;
+        error = EINVAL;
+    } else if (extentBytes_ > 0) {
+        toRead = pos >= extentBytes_ ? 0 : std::min(want, extentBytes_ - pos);
+    }
+    std::int64_t got = 0;
+    if (toRead > 0) {
+        ++deviceReads_;
+        got = static_cast<std::int64_t>(
+            device_.ReadAt(buffer_.data(), static_cast<std::size_t>(toRead), devicePos));
+        error = device_.Error();
+    }
+    if (got < want && error != 0)
+        LogError(FormatOsError(fmt::format("{}{}{}{}", session_.Msg(msg::ReadErrorReadCount), want,
+                                           session_.Msg(msg::ReadErrorResult), got),
+                               error),
+                 false);
+    BufferBytes = static_cast<std::uint32_t>(got);
+    return got;
+}
+
+void TBuffer::DeriveGeometry(std::int64_t delivered, bool fat) {
+    if (delivered <= 0) {
+        LogError(session_.Msg(msg::UnableToReadDrive), true);
+        Status = 2;
+        return;
+    }
+    const std::size_t size = std::min(static_cast<std::size_t>(delivered), buffer_.size());
+    // On FAT32 these bytes hold other fields, never a sector count.
+    if (fat && size >= 0x30) std::fill_n(buffer_.begin() + 0x28, 8, std::uint8_t{0});
+    const ByteReader boot(buffer_.data(), size);
+    auto total = static_cast<std::int64_t>(boot.u64(0x28));
+    if (total == 0) {
+        total = FallbackSectorCount(boot);
+        if (size >= 0x30)
+            for (int i = 0; i < 8; ++i)
+                buffer_[static_cast<std::size_t>(0x28 + i)] = static_cast<std::uint8_t>(total >> (8 * i));
+    }
+    SectorsPerCluster = boot.u8(0x0D);
+    if (SectorsPerCluster == 0) {
+        LogError(session_.Msg(msg::SectorPerClusterZero), true);
+        Status = 1;
+        return;
+    }
+    TotalClusters = total / SectorsPerCluster;
+}
+
+void TBuffer::ResizeBuffer(std::int32_t sectorSize, std::uint32_t sectors) {
+    if (sectorSize <= 0 || sectorSize > kMaxSectorSize) return; // no device has such sectors
+    sectors = std::min(sectors, kMaxWindowSectors);
+    std::vector<std::uint8_t> next(static_cast<std::size_t>(sectorSize) * sectors, 0);
+    std::copy_n(buffer_.begin(), std::min(buffer_.size(), next.size()), next.begin());
+    if (sectorSize != BytesPerSector)
+        windowBytes_ = 0; // sector numbers of the old size mean nothing now
+    else
+        windowBytes_ = std::min(windowBytes_, static_cast<std::int64_t>(next.size()));
+    buffer_.swap(next);
+    BytesPerSector = sectorSize;
+    BufferBytes = static_cast<std::uint32_t>(buffer_.size());
+}
+
+bool TBuffer::Hit(std::uint32_t count, std::int64_t offset) const {
+    if (windowBytes_ == 0 || offset < 0 || offset > kInt64Max - count) return false;
+    const std::int64_t bps = BytesPerSector;
+    if (offset / bps < WindowStart || (offset + count) / bps + 1 > WindowEnd) return false;
+    return offset - WindowStart * bps + count <= windowBytes_;
+}
+
+void TBuffer::ReportRange(int message, std::int64_t value, std::int64_t offset) {
+    LogError(fmt::format("{}{}||{}||{}||{}", session_.Msg(message), value, offset, TotalClusters,
+                         SectorsPerCluster),
+             false);
+}
+
+std::int64_t TBuffer::PlanWindow(std::int64_t offset) {
+    const std::int64_t bps = BytesPerSector;
+    const std::int64_t total = SaturatingMul(TotalClusters, SectorsPerCluster);
+    // Planned from the buffer's own length: a short read must not shrink every later window.
+    const auto window = static_cast<std::int64_t>(buffer_.size()) / bps;
+    WindowStart = std::min(offset / bps, total);
+    WindowEnd = WindowStart > kInt64Max - window ? kInt64Max : WindowStart + window;
+    WindowEnd = std::min(WindowEnd, total);
+    std::int64_t n = WindowEnd - WindowStart;
+    if (n == 0) n = 1;
+    n = std::min(n, window);
+    if (n > total || n < 0) {
+        ReportRange(msg::SectorCountInvalid, n, offset);
+        n = 0;
+    }
+    if (WindowStart > total || WindowStart < 0) {
+        ReportRange(msg::StartSectorInvalid, WindowStart, offset);
+        WindowStart = 0;
+    }
+    if (WindowEnd > total || WindowEnd < 0) {
+        ReportRange(msg::EndSectorInvalid, WindowEnd, offset);
+        WindowEnd = 0;
+    }
+    return n;
+}
+
+std::int64_t TBuffer::ReadBytes(std::uint32_t count, void* dest, std::int64_t offset) {
+    auto* out = static_cast<std::uint8_t*>(dest);
+    std::int64_t copied = 0;
+    while (count > 0 && BytesPerSector > 0) {
+        const std::int64_t bps = BytesPerSector;
+        std::int64_t s = 0;
+        if (Hit(count, offset)) {
+            s = offset - WindowStart * bps;
+        } else {
+            const std::int64_t n = PlanWindow(offset);
+            // A negative offset names no byte of the volume, whatever window was planned.
+            if (n <= 0 || offset < 0) break;
+            // The one-sector window just past the end holds nothing of the volume: that read
+            // fails here without asking the device.
+            if (WindowStart >= SaturatingMul(TotalClusters, SectorsPerCluster)) {
+                windowBytes_ = 0;
+                BufferBytes = 0;
+                break;
+            }
+            const std::int64_t delivered = ReadSectors(static_cast<std::uint16_t>(n), WindowStart);
+            if (BytesPerSector != bps) { // the device opened with another sector size: plan again
+                WindowStart = WindowEnd = 0;
+                continue;
+            }
+            windowBytes_ = delivered;
+            if (delivered == 0) break;
+            s = offset % bps;
+        }
+        if (s >= windowBytes_) {
+            // The sector arrived only in part; copying from elsewhere would hand out wrong bytes.
+            if (s > windowBytes_)
+                LogError(fmt::format("{}{}||{}||{}", session_.Msg(msg::StartOffsetError), s, offset, bps),
+                         true);
+            break;
+        }
+        const std::int64_t m = std::min<std::int64_t>(count, windowBytes_ - s);
+        std::memcpy(out, buffer_.data() + s, static_cast<std::size_t>(m));
+        out += m;
+        offset += m;
+        copied += m;
+        count -= static_cast<std::uint32_t>(m);
+    }
+    return copied;
+}
+
+} // namespace dorvane
