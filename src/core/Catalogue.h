@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "core/FileInfo.h"
@@ -16,8 +15,27 @@
 
 namespace dorvane {
 
+class Texts;
+
+// Sort columns of the file list; kSortNone leaves the catalogue in scan order.
+enum SortColumn : int {
+    kSortNone = -1,
+    kSortName = 0,
+    kSortPath = 1,
+    kSortStatus = 2,
+    kSortSize = 3,
+    kSortCreated = 4,
+    kSortModified = 5,
+};
+
 class Catalogue {
-public:
+  public:
+    static constexpr std::size_t kFileGrowth = 1'000'000;
+    static constexpr std::size_t kFolderGrowth = 100'000;
+    static constexpr int kFolderPathSteps = 20;
+    static constexpr std::int32_t kRootFolderId = 5;
+    static constexpr std::uint8_t kDriveGone = 255;
+
     Catalogue();
     ~Catalogue();
     Catalogue(const Catalogue&) = delete;
@@ -25,7 +43,8 @@ public:
 
     // --- found files -------------------------------------------------------------
     // Allocates a zeroed record at position Count() for the given drive; it becomes
-    // visible once CommitFoundFile() counts it.
+    // visible once CommitFoundFile() counts it. Calling it again before the commit
+    // hands out the same slot, emptied.
     FileInfo& AddFoundFile(std::uint8_t driveIndex, char driveLetter);
     void CommitFoundFile();
     std::size_t Count() const;
@@ -36,6 +55,8 @@ public:
     SharedText InternFolder(std::string_view folder);
 
     // --- folders -------------------------------------------------------------------
+    // Appends a folder with Id = position + 5 (callers pass the folder count) and
+    // returns the id.
     std::int32_t RegisterFolder(std::int32_t position, std::int32_t location, const std::string& name,
                                 bool deleted, std::int32_t parentId);
     std::vector<FolderInfo>& Folders();
@@ -52,32 +73,43 @@ public:
     using FilterPredicate = std::function<bool(const FileInfo&)>;
     // Rebuilds ViewRows; accept (the user's filter) may be empty. Drives gone or whose
     // letter is no longer in drives are never shown.
-    void BuildView(std::int32_t folderId, char driveLetter, std::uint32_t typeCode, const TDriveInfoArray& drives,
-                   const FilterPredicate& accept = {});
+    void BuildView(std::int32_t folderId, char driveLetter, std::uint32_t typeCode,
+                   const TDriveInfoArray& drives, const FilterPredicate& accept = {});
     // Same arguments as the last BuildView.
     void RebuildView(const TDriveInfoArray& drives, const FilterPredicate& accept = {});
     const std::vector<std::uint32_t>& ViewRows() const;
+    // Record shown at row r of the view; nullptr when r is out of range.
+    FileInfo* RowRecord(std::size_t row);
+    std::int32_t ViewFolderId() const;
+    char ViewDriveLetter() const;
+    std::uint32_t ViewTypeCode() const;
 
     void ToggleRow(std::size_t row);
     void SelectAll(bool selected);
-    void SelectFolder(std::int32_t folderId, bool selected);
+    void SelectFolder(std::int32_t folderId, bool selected); // folderId 0: every row
     void ReverseSelection();
     std::int64_t SelectedBytes() const;
+    // Sets the total; like every selection step, a total not above 0 becomes 0.
     void SetSelectedBytes(std::int64_t bytes);
     bool AllRowsSelected() const;
-    // Told after each selection change whether every row is selected.
+    // "Total file size: <b>%s</b>" for the checked files; empty while the total is hidden.
+    std::string SelectedTotalText(const Texts& texts) const;
+    // Told after each selection change and each view build whether every row is selected.
     std::function<void(bool)> onSelectAllChanged;
 
-    // A drive went away: its records never show again; later drives move down.
+    // A drive went away: its records never show again; later drives move down. Safe
+    // while the scan thread appends.
     void RemoveDrive(TDriveInfoArray& drives, char letter);
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
 
-std::string ConditionText(int condition, const class Texts& texts);
+std::string ConditionText(int condition, const Texts& texts);
 int ConditionIcon(int condition);
+// " b", " Kb", " Mb" sizes with the built-in unit texts; the second form translates them.
 std::string FormatSize(std::int64_t bytes);
+std::string FormatSize(std::int64_t bytes, const Texts& texts);
 
 } // namespace dorvane
