@@ -34,6 +34,7 @@ public:
     // Folders ("C:\Docs\", each ending with a backslash) the analysers limit their
     // findings to; empty means everywhere.
     std::vector<std::string> queuedFolders;
+    bool fatSecondCopyOnly = false; // FAT table lookups: compare both copies, or the second only
 
     void SetView(ScanView* view) { view_ = view ? view : &nullView_; }
     ScanView& View() { return *view_; }
