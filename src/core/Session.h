@@ -4,6 +4,9 @@
 // makes one; every test makes its own.
 
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +38,9 @@ public:
     // findings to; empty means everywhere.
     std::vector<std::string> queuedFolders;
     bool fatSecondCopyOnly = false; // FAT table lookups: compare both copies, or the second only
+    // Whether the first bytes of a found image file still decode as its type (the "cft"
+    // header check of the analysers; the preview detectors plug in here). Empty: no check.
+    std::function<bool(const std::uint8_t* data, std::size_t size, const std::string& extension)> recognise;
 
     void SetView(ScanView* view) { view_ = view ? view : &nullView_; }
     ScanView& View() { return *view_; }
