@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "core/CatalogueSort.h"
+#include "core/FolderIdIndex.h"
 #include "core/MessageIds.h"
 #include "core/Texts.h"
 
@@ -52,6 +53,8 @@ struct Catalogue::Impl {
     std::unordered_map<std::string_view, SharedText> folderTexts;
 
     std::vector<FolderInfo> folders;
+    FolderIdIndex listIndex;
+    std::unordered_map<const DriveInfo*, FolderIdIndex> tableIndexes;
 
     std::vector<std::uint32_t> viewRows;
     std::int32_t viewFolderId = 0;
@@ -142,22 +145,28 @@ void Catalogue::ClearFolders() {
 }
 
 std::string Catalogue::FolderPath(DriveInfo& drive, std::int32_t folderId) {
-    const auto& folders = impl_->folders;
+    Impl& m = *impl_;
+    const auto& folders = m.folders;
+    auto& table = drive.FolderTable;
+    FolderIdIndex& tableIndex = m.tableIndexes[&drive];
     std::string tail;
+    // The cursor walks the folder list backwards only; -1 once it ran off the start.
     std::ptrdiff_t cursor = static_cast<std::ptrdiff_t>(folders.size()) - 1;
     std::int32_t id = folderId;
     for (int step = 0; step < kFolderPathSteps && id != kRootFolderId; ++step) {
-        auto& table = drive.FolderTable;
-        auto hit = std::find_if(table.begin(), table.end(), [id](const FolderInfo& f) { return f.Id == id; });
-        if (hit != table.end()) {
-            tail.insert(0, hit->Name + '\\');
-            id = hit->ParentId;
+        if (const std::size_t hit = tableIndex.First(table, id); hit != FolderIdIndex::npos) {
+            tail.insert(0, table[hit].Name + '\\');
+            id = table[hit].ParentId;
             continue;
         }
-        while (cursor >= 0 && folders[static_cast<std::size_t>(cursor)].Id != id)
-            --cursor;
-        if (cursor < 0) continue; // not known: this step makes no progress
-        FolderInfo copy = folders[static_cast<std::size_t>(cursor)];
+        if (cursor < 0) continue; // unknown id: this step makes no progress
+        const std::size_t found = m.listIndex.LastAtOrBefore(folders, id, static_cast<std::size_t>(cursor));
+        if (found == FolderIdIndex::npos) {
+            cursor = -1;
+            continue;
+        }
+        cursor = static_cast<std::ptrdiff_t>(found);
+        FolderInfo copy = folders[found];
         copy.FsType = drive.FsType;
         copy.DriveLetter = drive.Letter;
         tail.insert(0, copy.Name + '\\');
@@ -182,6 +191,7 @@ void Catalogue::ClearCatalogue(TDriveInfoArray& drives) {
     m.chunks.clear();
     m.pooled = 0;
     m.folderTexts.clear();
+    m.tableIndexes.clear();
     std::vector<std::uint32_t>().swap(m.viewRows);
     for (DriveInfo& d : drives)
         std::vector<FolderInfo>().swap(d.FolderTable);
