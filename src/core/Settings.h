@@ -46,7 +46,7 @@ enum class SettingsGroup { All, UpdateDate };
 inline constexpr std::string_view kSettingsKey = "HKEY_CURRENT_USER\\SOFTWARE\\Velloran\\Dorvane";
 
 class SettingsStore {
-public:
+  public:
     // documentsFolder is the default and fallback of `path`; editionCode is string-table
     // entry 1405 and decides whether `wizard` is stored.
     SettingsStore(std::filesystem::path file, std::string documentsFolder, std::string editionCode = "2");
@@ -64,7 +64,7 @@ public:
     const RegFile& File() const { return file_; }
     const std::string& Documents() const { return documents_; }
 
-private:
+  private:
     bool WizardStored() const { return edition_ == "1" || edition_ == "2"; }
 
     RegFile file_;
