@@ -1,0 +1,95 @@
+#include "fat/FatCondition.h"
+
+#include <algorithm>
+
+#include "core/MessageIds.h"
+#include "core/ScanThread.h"
+#include "core/Session.h"
+#include "fat/FatHeaderCheck.h"
+#include "fat/FatVolume.h"
+
+namespace dorvane {
+
+namespace {
+constexpr std::uint32_t kNotNoted = 0xFFFFFFFFu;
+}
+
+std::uint64_t NeededClusters(std::int64_t size, std::uint32_t clusterBytes) {
+    if (size <= 0 || clusterBytes == 0) return 0;
+    const std::uint64_t s = static_cast<std::uint64_t>(size);
+    return s / clusterBytes + (s % clusterBytes ? 1 : 0);
+}
+
+FatConditionRater::FatConditionRater(Session& session, TScanThread* thread, FatVolume* volume,
+                                     std::uint32_t clusterBytes)
+    : session_(session), thread_(thread), volume_(volume), clusterBytes_(clusterBytes) {}
+
+bool FatConditionRater::Available(std::uint64_t cluster) {
+    // Clusters outside the data area hold nothing of any file.
+    if (!volume_ || !volume_->ValidCluster(cluster)) return false;
+    // Only a free entry is available: an end-of-chain value is the last cluster of a
+    // live file (a one-cluster file most often), whose bytes are no longer ours.
+    return volume_->NextCluster(static_cast<std::uint32_t>(cluster), false) == 0;
+}
+
+void FatConditionRater::NoteFirstPass(std::uint32_t owner, std::uint64_t start, std::uint32_t walked,
+                                      double created, std::uint8_t hundredths) {
+    if (base_ == SIZE_MAX) base_ = owner;
+    if (owner < base_) return;
+    const std::size_t at = owner - base_;
+    if (walked_.size() <= at) walked_.resize(at + 1, kNotNoted);
+    walked_[at] = walked;
+    if (walked >= 1) claims_.Add({start, walked, created, hundredths, owner});
+}
+
+bool FatConditionRater::HeaderRefused(std::uint32_t start, std::string_view fileName) {
+    const std::size_t dot = fileName.rfind('.');
+    if (dot == std::string_view::npos) return false;
+    const std::string_view ext = fileName.substr(dot);
+    if (!HeaderCheckedExtension(ext) || !volume_) return false;
+    cluster_.assign(clusterBytes_, 0);
+    const std::size_t got = volume_->Read(cluster_.data(), clusterBytes_, volume_->ClusterOffset(start));
+    return !ImageHeaderAccepted(std::span<const std::uint8_t>(cluster_.data(), got), ext);
+}
+
+int FatConditionRater::FirstConditionPass(std::uint32_t start, std::uint32_t owner, std::string_view fileName,
+                                          std::uint8_t hundredths, double created, std::int64_t size) {
+    if (size <= 0) return 100;
+    const std::uint64_t n = NeededClusters(size, clusterBytes_);
+    std::uint32_t count = 0;
+    for (std::uint64_t c = start; count < n && !session_.stopRequest.load(std::memory_order_relaxed); ++c) {
+        if (!Available(c)) break;
+        ++count;
+    }
+    NoteFirstPass(owner, start, count, created, hundredths);
+    int result = static_cast<int>(count * 100 / n);
+    if (result == 100 && session_.settings.cft && HeaderRefused(start, fileName)) result = 0;
+    return result;
+}
+
+void FatConditionRater::SecondConditionPass(std::size_t first, std::size_t end) {
+    ReportLog(session_, thread_, session_.Msg(msg::Analyzing));
+    claims_.Build();
+    Catalogue& cat = session_.catalogue;
+    end = std::min(end, cat.Count());
+    for (std::size_t i = first; i < end; ++i) {
+        if (i % 100 == 0)
+            ReportProgress(session_, thread_,
+                           static_cast<int>(std::min<std::size_t>(100, (i - first) * 100 / (end - first))));
+        if (session_.stopRequest.load()) break;
+        FileInfo& f = cat.At(i);
+        if (f.Size == 0) {
+            f.Condition = 100;
+            continue;
+        }
+        if (f.Condition == 0) continue;
+        const std::size_t at = i - (base_ == SIZE_MAX ? i : base_);
+        if (base_ == SIZE_MAX || i < base_ || at >= walked_.size() || walked_[at] == kNotNoted) continue;
+        const std::uint64_t n = NeededClusters(f.Size, clusterBytes_);
+        const std::uint64_t j = claims_.OwnedCount(static_cast<std::uint64_t>(f.Location), walked_[at],
+                                                   static_cast<std::uint32_t>(i));
+        f.Condition = static_cast<std::int8_t>(std::min<std::uint64_t>(100, n ? j * 100 / n : 100));
+    }
+}
+
+} // namespace dorvane

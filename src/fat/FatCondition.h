@@ -1,0 +1,56 @@
+#pragma once
+// Rating of deleted FAT files. A deleted file is assumed to lie in consecutive clusters
+// from its first one; the first pass counts how many of them are still available and
+// leaves a claim, the second pass hands contested clusters to the newest claimant.
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "fat/FatClaims.h"
+
+namespace dorvane {
+
+class Session;
+class TScanThread;
+class FatVolume;
+
+// Clusters a file of size bytes needs.
+std::uint64_t NeededClusters(std::int64_t size, std::uint32_t clusterBytes);
+
+class FatConditionRater {
+  public:
+    // volume may be null when only the second pass is used (claims noted by hand).
+    FatConditionRater(Session& session, TScanThread* thread, FatVolume* volume, std::uint32_t clusterBytes);
+
+    // Rating 0..100 of the record at catalogue position owner; leaves its claim.
+    int FirstConditionPass(std::uint32_t start, std::uint32_t owner, std::string_view fileName,
+                           std::uint8_t hundredths, double created, std::int64_t size);
+    // What the first pass keeps of a record: its walked clusters and its claim.
+    void NoteFirstPass(std::uint32_t owner, std::uint64_t start, std::uint32_t walked, double created,
+                       std::uint8_t hundredths);
+    // Rates the catalogue records [first, end) again against all claims.
+    void SecondConditionPass(std::size_t first, std::size_t end);
+
+    bool ClusterIsOwnedBy(std::uint64_t cluster, std::uint32_t owner) const {
+        return claims_.ClusterIsOwnedBy(cluster, owner);
+    }
+    const FatClaims& Claims() const { return claims_; }
+
+  private:
+    // A cluster is available when its table entry is free.
+    bool Available(std::uint64_t cluster);
+    bool HeaderRefused(std::uint32_t start, std::string_view fileName);
+
+    Session& session_;
+    TScanThread* thread_;
+    FatVolume* volume_;
+    std::uint32_t clusterBytes_;
+    FatClaims claims_;
+    // Clusters the first pass walked, by catalogue position - base_.
+    std::vector<std::uint32_t> walked_;
+    std::size_t base_ = SIZE_MAX;
+    std::vector<std::uint8_t> cluster_; // header-check buffer
+};
+
+} // namespace dorvane

@@ -1,0 +1,24 @@
+#pragma once
+// The FAT Default scan of the current drive, and the deleted-entry listing that the
+// secure erase works from.
+
+#include <cstddef>
+#include <vector>
+
+#include "core/FileInfo.h"
+
+namespace dorvane {
+
+class Session;
+class TScanThread;
+
+// An analyser: 1 when the walk ran, 0 when the volume could not be opened or its boot
+// sector was refused. Records go to the catalogue; its count before and after the call
+// delimit this drive's records.
+int FatDefaultScan(Session& session, TScanThread* thread);
+
+// Every deleted entry of the current drive (zero-sized ones too) into eraseList, with
+// Location the volume byte offset of the entry read first for it. Returns the count.
+std::size_t ListFatDeletedEntries(Session& session, std::vector<FileInfo>& eraseList);
+
+} // namespace dorvane

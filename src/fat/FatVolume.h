@@ -1,0 +1,82 @@
+#pragma once
+// One FAT volume opened for an operation: the main reader (boot sector, folders, file
+// data) and one clone per table copy, so lookups in both copies keep their own windows.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "fat/FatBoot.h"
+
+namespace dorvane {
+
+class Session;
+class TBuffer;
+
+enum class FatOpenStatus { Ready, NotReady, BootRefused };
+
+class FatVolume {
+  public:
+    ~FatVolume();
+    FatVolume(const FatVolume&) = delete;
+    FatVolume& operator=(const FatVolume&) = delete;
+
+    // Opens the session's current drive. With verify set a refused boot sector gives
+    // BootRefused (and no volume); without it the boot sector is taken as it is.
+    static std::unique_ptr<FatVolume> Open(Session& session, bool verify, FatOpenStatus& status);
+
+    const FatBootSector& Boot() const { return boot_; }
+    int Kind() const { return kind_; }   // 1 FAT12/16, 2 FAT32
+    int Width() const { return width_; } // 12, 16 or 32
+    std::uint32_t ClusterBytes() const { return boot_.ClusterBytes(); }
+    // Highest cluster number that lies in the data area and in the table.
+    std::uint32_t MaxCluster() const { return maxCluster_; }
+    bool ValidCluster(std::uint64_t c) const { return c >= 2 && c <= maxCluster_; }
+    // Clusters by the drive descriptor: its total bytes / cluster bytes.
+    std::int64_t EstimatedClusters() const { return estimatedClusters_; }
+    // The main reader's volume size in clusters (bounds a folder's first cluster).
+    std::int64_t ReaderClusters() const;
+
+    // End-of-chain border of the width: 0xFF7, 0xFFF0, 0x0FFFFFF0.
+    std::uint32_t EndValue() const;
+    // What a free entry reads as with freeAsEnd: by kind, not width.
+    std::uint32_t FreeAsEndValue() const { return kind_ == 2 ? 0x0FFFFFF8u : 0xFFF8u; }
+
+    std::uint32_t ReadFatEntry(int copy, std::uint32_t cluster, bool freeAsEnd);
+    // The entry after copy arbitration; the only lookup the analysers use.
+    std::uint32_t NextCluster(std::uint32_t cluster, bool freeAsEnd);
+
+    std::int64_t ClusterOffset(std::uint64_t cluster) const;
+    std::int64_t RootRegionOffset() const { return boot_.RootRegionOffset(); }
+    std::int64_t RootRegionBytes() const { return boot_.RootRegionBytes(); }
+
+    // Reads through the main reader; bytes delivered. Nothing is asked of the reader
+    // outside the volume, so damaged numbers cost no error lines.
+    std::size_t Read(void* dest, std::uint32_t count, std::int64_t offset);
+    // Follows a live chain from first for size bytes (capped at maxBytes) into out;
+    // false when the chain breaks or a read falls short.
+    bool ReadChain(std::uint32_t first, std::int64_t size, std::size_t maxBytes,
+                   std::vector<std::uint8_t>& out);
+
+  private:
+    FatVolume(Session& session, std::unique_ptr<TBuffer> main, const FatBootSector& boot);
+    std::size_t ReadWith(TBuffer& reader, void* dest, std::uint32_t count, std::int64_t offset);
+    std::uint32_t ReadFat12(int copy, std::uint32_t cluster);
+    std::uint32_t ReadWide(int copy, std::uint32_t cluster);
+
+    Session& session_;
+    std::unique_ptr<TBuffer> main_;
+    std::array<std::unique_ptr<TBuffer>, 2> copies_;
+    FatBootSector boot_;
+    int kind_ = 2;
+    int width_ = 32;
+    std::uint32_t maxCluster_ = 0;
+    std::int64_t estimatedClusters_ = 0;
+    std::int64_t volumeBytes_ = 0;
+    // FAT12 tables are small: each copy is read once and kept.
+    std::array<std::vector<std::uint8_t>, 2> fat12_;
+    std::array<bool, 2> fat12Loaded_{false, false};
+};
+
+} // namespace dorvane
