@@ -1,0 +1,68 @@
+#pragma once
+// Creates recovered files below one target folder. Folders are entered one component at
+// a time without following links, and files are created exclusively, so nothing outside
+// the target is reached and nothing that exists is replaced.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace dorvane {
+
+// An open file descriptor, closed when it goes.
+class UniqueFd {
+  public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    ~UniqueFd() { Reset(); }
+    UniqueFd(UniqueFd&& o) noexcept : fd_(o.Release()) {}
+    UniqueFd& operator=(UniqueFd&& o) noexcept;
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+
+    int Get() const { return fd_; }
+    int Release();
+    void Reset(int fd = -1);
+    explicit operator bool() const { return fd_ >= 0; }
+
+  private:
+    int fd_ = -1;
+};
+
+struct CreatedFile {
+    UniqueFd fd;      // open for writing, empty
+    std::string path; // as shown in the log
+};
+
+class OutputFiles {
+  public:
+    // Free names are tried up to this number before giving up on a name.
+    static constexpr unsigned kMaxFreeNameTries = 100000;
+
+    // target: the user's folder, trusted; created with its parents when missing.
+    explicit OutputFiles(std::string target);
+
+    // Creates folders (already safe components) below the target and a free name for
+    // name (already safe, non-empty). On failure returns false with the error's text.
+    bool Create(const std::vector<std::string>& folders, const std::string& name, CreatedFile& out,
+                std::string& error);
+
+    const std::string& Target() const { return target_; }
+
+  private:
+    bool OpenTarget(UniqueFd& dir, std::string& error) const;
+    bool EnterFolder(UniqueFd& dir, const std::string& component, const std::string& shownPath,
+                     std::string& error);
+
+    std::string target_;
+    // Next number to try per folder and name, so a thousand equal names cost no
+    // thousand probes each.
+    std::unordered_map<std::string, unsigned> nextNumber_;
+};
+
+// True when path, normalised, lies strictly below folder, normalised.
+bool IsBelow(std::string_view folder, std::string_view path);
+
+} // namespace dorvane
