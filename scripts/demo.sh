@@ -10,9 +10,9 @@ if [ $# -eq 0 ]; then
     demo="$build/demo.img"
     [ -f "$demo" ] || xz -dc "$root/tests/fixtures/demo.img.xz" >"$demo"
     echo "== drives (this machine and the demo image)"
-    "$cli" drives --image "$demo"
+    "$cli" drives --image "$demo" || true
+    echo "== scan of the demo image"
+    "$cli" scan "$demo"
     exit $?
 fi
-args=()
-for t in "$@"; do args+=(--image "$t"); done
-"$cli" drives --no-devices "${args[@]}"
+"$cli" scan "$@"

@@ -19,6 +19,8 @@ using Runner = std::function<int()>;
 
 // Each adds its sub-command to app and sets run to what executes it.
 void AddDrivesCommand(CLI::App& app, Session& session, Runner& run);
+void AddScanCommand(CLI::App& app, Session& session, Runner& run);
+void AddSettingsCommand(CLI::App& app, Session& session, Runner& run);
 
 // Writes one clear error line to stderr.
 void PrintError(const std::string& text);

@@ -20,10 +20,14 @@ struct DrivesOptions {
 
 std::string FsKindName(int kind) {
     switch (kind) {
-    case 1: return "FAT12/16";
-    case 2: return "FAT32";
-    case 3: return "NTFS";
-    default: return "other";
+    case 1:
+        return "FAT12/16";
+    case 2:
+        return "FAT32";
+    case 3:
+        return "NTFS";
+    default:
+        return "other";
     }
 }
 
@@ -53,14 +57,16 @@ int RunDrives(Session& session, const DrivesOptions& o) {
     session.driveSources.Devices = !o.noDevices;
     session.driveSources.Images = o.images;
     const auto errors = session.EnumerateDrives();
-    for (const auto& e : errors) PrintError(e);
+    for (const auto& e : errors)
+        PrintError(e);
     if (o.json) {
         nlohmann::json arr = nlohmann::json::array();
-        for (const auto& d : session.drives) arr.push_back(ToJson(d));
+        for (const auto& d : session.drives)
+            arr.push_back(ToJson(d));
         std::puts(arr.dump(2).c_str());
     } else {
-        std::puts(fmt::format("{:<12} {:<28} {:>14} {:>16} {:>16} {:<9} {}", "Drive", "Device", "Offset", "Size",
-                              "Free", "Kind", "Label")
+        std::puts(fmt::format("{:<12} {:<28} {:>14} {:>16} {:>16} {:<9} {}", "Drive", "Device", "Offset",
+                              "Size", "Free", "Kind", "Label")
                       .c_str());
         for (const auto& d : session.drives)
             std::puts(fmt::format("{:<12} {:<28} {:>14} {:>16} {:>16} {:<9} {}", d.Caption, d.DeviceName,

@@ -4,7 +4,7 @@ namespace dorvane::cli {
 
 // Exit codes of dorvane-cli; listed in --help and the README.
 enum ExitCode : int {
-    kOk = 0,          // done, something found or written
+    kOk = 0,           // done, something found or written
     kNothingFound = 1, // ran, but found or wrote nothing
     kBadUsage = 2,     // wrong arguments
     kUnreadable = 3,   // an input could not be read

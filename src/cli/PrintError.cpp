@@ -4,6 +4,8 @@
 
 namespace dorvane::cli {
 
-void PrintError(const std::string& text) { std::fprintf(stderr, "dorvane-cli: %s\n", text.c_str()); }
+void PrintError(const std::string& text) {
+    std::fprintf(stderr, "dorvane-cli: %s\n", text.c_str());
+}
 
 } // namespace dorvane::cli

@@ -27,6 +27,8 @@ int main(int argc, char** argv) {
 
     cli::Runner run;
     cli::AddDrivesCommand(app, session, run);
+    cli::AddScanCommand(app, session, run);
+    cli::AddSettingsCommand(app, session, run);
 
     try {
         app.parse(argc, argv);

@@ -4,7 +4,8 @@
 
 namespace dorvane {
 
-TScanThread::TScanThread(Session& session, Analyser analyser) : AnalyserFn(std::move(analyser)), session_(session) {}
+TScanThread::TScanThread(Session& session, Analyser analyser)
+    : AnalyserFn(std::move(analyser)), session_(session) {}
 
 TScanThread::~TScanThread() = default;
 
@@ -31,12 +32,17 @@ int TScanThread::Run() {
             const int percent = Percent;
             lock.unlock();
             switch (kind) {
-            case Pending::Log: session_.Log(text); break;
+            case Pending::Log:
+                session_.Log(text);
+                break;
             case Pending::Status:
                 if (!session_.quiet) session_.View().LogStatus(text);
                 break;
-            case Pending::Progress: session_.View().SetProgress(percent); break;
-            case Pending::None: break;
+            case Pending::Progress:
+                session_.View().SetProgress(percent);
+                break;
+            case Pending::None:
+                break;
             }
             lock.lock();
             pending_ = Pending::None;

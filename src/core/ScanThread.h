@@ -18,7 +18,7 @@ class TScanThread;
 using Analyser = std::function<int(Session&, TScanThread*)>;
 
 class TScanThread {
-public:
+  public:
     TScanThread(Session& session, Analyser analyser);
     ~TScanThread();
     TScanThread(const TScanThread&) = delete;
@@ -38,7 +38,7 @@ public:
     std::string Text;
     int Percent = 0;
 
-private:
+  private:
     enum class Pending { None, Log, Status, Progress };
     void Hand(Pending kind);
 

@@ -8,8 +8,8 @@
 namespace dorvane {
 
 struct BlockPartition {
-    std::string Name; // "sdb1"
-    std::string Path; // "/dev/sdb1"
+    std::string Name;       // "sdb1"
+    std::string Path;       // "/dev/sdb1"
     std::int64_t Start = 0; // bytes from the disk's start
     std::int64_t Length = 0;
     unsigned Major = 0, Minor = 0;

@@ -12,7 +12,7 @@
 namespace dorvane {
 
 class ByteReader {
-public:
+  public:
     ByteReader() = default;
     ByteReader(const std::uint8_t* data, std::size_t size) : data_(data), size_(data ? size : 0) {}
     explicit ByteReader(std::span<const std::uint8_t> bytes) : ByteReader(bytes.data(), bytes.size()) {}
@@ -38,7 +38,8 @@ public:
     std::uint64_t le(std::uint64_t offset, unsigned width) const {
         if (width == 0 || width > 8 || !has(offset, width)) return 0;
         std::uint64_t v = 0;
-        for (unsigned i = width; i-- > 0;) v = (v << 8) | data_[offset + i];
+        for (unsigned i = width; i-- > 0;)
+            v = (v << 8) | data_[offset + i];
         return v;
     }
     // Sign-extended little-endian value of 1..8 bytes.
@@ -71,7 +72,7 @@ public:
         return {reinterpret_cast<const char*>(data_ + offset), count};
     }
 
-private:
+  private:
     template <class T>
     bool tryLe(std::uint64_t offset, unsigned width, T& out) const {
         if (!has(offset, width)) return false;

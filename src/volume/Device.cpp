@@ -12,9 +12,13 @@
 
 namespace dorvane {
 
-Device::~Device() { Close(); }
+Device::~Device() {
+    Close();
+}
 
-Device::Device(Device&& other) noexcept { *this = std::move(other); }
+Device::Device(Device&& other) noexcept {
+    *this = std::move(other);
+}
 
 Device& Device::operator=(Device&& other) noexcept {
     if (this != &other) {
@@ -75,7 +79,8 @@ std::size_t Device::ReadAt(void* dest, std::size_t count, std::int64_t offset) {
     std::size_t done = 0;
     error_ = 0;
     while (done < count) {
-        const ssize_t n = ::pread(fd_, out + done, count - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+        const ssize_t n =
+            ::pread(fd_, out + done, count - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
         if (n < 0) {
             if (errno == EINTR) continue;
             error_ = errno;

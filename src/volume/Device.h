@@ -8,7 +8,7 @@
 namespace dorvane {
 
 class Device {
-public:
+  public:
     Device() = default;
     ~Device();
     Device(Device&& other) noexcept;
@@ -32,7 +32,7 @@ public:
     int Fd() const { return fd_; }
     const std::string& Path() const { return path_; }
 
-private:
+  private:
     int fd_ = -1;
     std::int64_t size_ = 0;
     std::uint32_t sectorSize_ = 512;

@@ -9,10 +9,10 @@
 namespace dorvane {
 
 class DriveLetters {
-public:
+  public:
     char LetterFor(const std::string& devicePath, std::int64_t offset);
 
-private:
+  private:
     std::map<std::string, char> byDevice_;
     char next_ = 'c';
 };

@@ -31,7 +31,8 @@ struct VolumeSpec {
 };
 
 std::string Upper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return s;
 }
 
@@ -55,7 +56,8 @@ void FillGeometry(DriveInfo& d, Device& dev, const VolumeSpec& v) {
     }
     d.TotalBytes = clusters * d.BytesPerCluster;
     if (d.TotalBytes == 0) d.TotalBytes = d.ExtentLength;
-    d.FreeBytes = freeClusters >= 0 ? freeClusters * static_cast<std::int64_t>(d.BytesPerCluster) : d.TotalBytes;
+    d.FreeBytes =
+        freeClusters >= 0 ? freeClusters * static_cast<std::int64_t>(d.BytesPerCluster) : d.TotalBytes;
     d.SizeMB = static_cast<double>(d.TotalBytes) / 1048576.0;
 }
 
@@ -82,7 +84,8 @@ bool AddVolume(TDriveInfoArray& list, const VolumeSpec& v, std::uint32_t diskNum
     FillGeometry(d, *dev, v);
     d.Letter = letters.LetterFor(v.DevicePath, v.DeviceOffset);
     if (d.Letter != '?')
-        d.Caption = fmt::format("{}:\\", static_cast<char>(std::toupper(static_cast<unsigned char>(d.Letter))));
+        d.Caption =
+            fmt::format("{}:\\", static_cast<char>(std::toupper(static_cast<unsigned char>(d.Letter))));
     else
         d.Caption = d.TotalBytes > 0 ? src.Unassigned : src.Unmounted;
     list.push_back(std::move(d));
@@ -91,14 +94,17 @@ bool AddVolume(TDriveInfoArray& list, const VolumeSpec& v, std::uint32_t diskNum
 
 // Marks the disk's partitions and volumes and lists every unmarked stretch over 8 MiB.
 void AddUnallocated(TDriveInfoArray& list, std::uint32_t diskNumber, const std::string& diskPath,
-                    std::int64_t diskSize, const std::vector<std::pair<std::int64_t, std::int64_t>>& partitions,
+                    std::int64_t diskSize,
+                    const std::vector<std::pair<std::int64_t, std::int64_t>>& partitions,
                     const DriveSources& src) {
     RegionList regions{{0, diskSize, 0}};
-    for (const auto& [start, length] : partitions) CarveRegion(regions, 0, length, start);
+    for (const auto& [start, length] : partitions)
+        CarveRegion(regions, 0, length, start);
     for (const auto& d : list)
         if (d.DiskNumber == diskNumber && !d.Unallocated())
             CarveRegion(regions, 1, d.ExtentLength, d.ExtentOffset);
-    std::sort(regions.begin(), regions.end(), [](const Region& a, const Region& b) { return a.Start < b.Start; });
+    std::sort(regions.begin(), regions.end(),
+              [](const Region& a, const Region& b) { return a.Start < b.Start; });
     for (const Region& r : regions) {
         if (r.Mark != 0 || r.Length <= kMinUnallocated) continue;
         std::int64_t start = r.Start, length = r.Length;
@@ -124,6 +130,10 @@ void AddUnallocated(TDriveInfoArray& list, std::uint32_t diskNumber, const std::
 
 void AddDisk(TDriveInfoArray& list, const BlockDisk& disk, std::uint32_t number, const MountTable& mounts,
              DriveLetters& letters, const DriveSources& src) {
+    // A disk we cannot read has no stretches to offer either.
+    Device whole;
+    if (!whole.Open(disk.Path)) return;
+    whole.Close();
     const std::uint32_t type = disk.Removable ? 2 : 3;
     std::vector<std::pair<std::int64_t, std::int64_t>> layout;
     if (disk.Partitions.empty()) {
@@ -140,8 +150,10 @@ void AddDisk(TDriveInfoArray& list, const BlockDisk& disk, std::uint32_t number,
     AddUnallocated(list, number, disk.Path, disk.Size, layout, src);
 }
 
-bool AddImage(TDriveInfoArray& list, const std::string& path, std::uint32_t number, const MountTable& mounts,
+bool AddImage(TDriveInfoArray& list, const std::string& given, std::uint32_t number, const MountTable& mounts,
               DriveLetters& letters, const DriveSources& src, std::vector<std::string>& errors) {
+    std::error_code ec;
+    const std::string path = std::filesystem::absolute(given, ec).lexically_normal().string();
     Device dev;
     if (!dev.Open(path)) {
         errors.push_back(FormatOsError(fmt::format("Cannot open image \"{}\"", path), dev.Error()));

@@ -20,12 +20,14 @@ std::string Lookup(blkid_probe pr, const char* name) {
     size_t len = 0;
     if (blkid_probe_lookup_value(pr, name, &data, &len) != 0 || !data) return {};
     std::string s(data, len);
-    while (!s.empty() && s.back() == '\0') s.pop_back();
+    while (!s.empty() && s.back() == '\0')
+        s.pop_back();
     return s;
 }
 
 std::string Upper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return s;
 }
 

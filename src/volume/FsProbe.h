@@ -21,7 +21,7 @@ struct PartitionEntry {
     std::int64_t Start = 0; // bytes
     std::int64_t Length = 0;
     int Number = 0;
-    unsigned TypeByte = 0; // MBR type; 0xEE-style types for GPT are reported as 1
+    unsigned TypeByte = 0;  // MBR type; 0xEE-style types for GPT are reported as 1
     bool Container = false; // an extended partition that only holds others
 };
 

@@ -22,7 +22,7 @@ struct LoopBacking {
 };
 
 class MountTable {
-public:
+  public:
     // Reads the live system tables; roots are injectable for tests.
     static MountTable Load(const std::string& mountinfo = "/proc/self/mountinfo",
                            const std::string& sysBlock = "/sys/class/block");
@@ -35,7 +35,7 @@ public:
 
     const std::vector<MountEntry>& Entries() const { return mounts_; }
 
-private:
+  private:
     std::vector<MountEntry> mounts_;
     std::vector<LoopBacking> loops_;
 };

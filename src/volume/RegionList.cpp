@@ -33,7 +33,8 @@ void CarveRegion(RegionList& list, int mark, std::int64_t length, std::int64_t o
         return;
     }
     it->Length = offset - old.Start;
-    if (offset + length < old.End()) InsertSorted(list, {offset + length, old.End() - (offset + length), old.Mark});
+    if (offset + length < old.End())
+        InsertSorted(list, {offset + length, old.End() - (offset + length), old.Mark});
     InsertSorted(list, {offset, length, mark});
 }
 

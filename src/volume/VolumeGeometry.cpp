@@ -11,13 +11,16 @@ namespace dorvane {
 
 namespace {
 
-bool PowerOfTwo(std::uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
+bool PowerOfTwo(std::uint32_t v) {
+    return v != 0 && (v & (v - 1)) == 0;
+}
 
 // Counts zero entries of the first table for clusters 2 .. clusters + 1, streaming it.
 std::int64_t CountFreeFat(Device& dev, std::int64_t tableOffset, std::int64_t clusters, int width) {
     const std::int64_t entries = clusters + 2;
     const std::int64_t tableBytes = width == 12 ? (entries * 3 + 1) / 2 : entries * (width / 8);
-    constexpr std::int64_t kChunk = 1 << 20; // multiple of 3 bytes and of 4 bytes is not needed: entries are decoded by index
+    constexpr std::int64_t kChunk =
+        1 << 20; // multiple of 3 bytes and of 4 bytes is not needed: entries are decoded by index
     std::vector<std::uint8_t> buf;
     std::int64_t freeCount = 0;
     if (width == 12) {
@@ -27,7 +30,8 @@ std::int64_t CountFreeFat(Device& dev, std::int64_t tableOffset, std::int64_t cl
         for (std::int64_t c = 2; c < entries; ++c) {
             const std::uint64_t at = static_cast<std::uint64_t>(c + c / 2);
             const std::uint16_t w = r.u16(at);
-            const std::uint16_t v = (c & 1) ? static_cast<std::uint16_t>(w >> 4) : static_cast<std::uint16_t>(w & 0xFFF);
+            const std::uint16_t v =
+                (c & 1) ? static_cast<std::uint16_t>(w >> 4) : static_cast<std::uint16_t>(w & 0xFFF);
             if (v == 0) ++freeCount;
         }
         return freeCount;
@@ -38,7 +42,8 @@ std::int64_t CountFreeFat(Device& dev, std::int64_t tableOffset, std::int64_t cl
         const std::size_t want = static_cast<std::size_t>(std::min(kChunk, tableBytes - pos));
         if (dev.ReadAt(buf.data(), want, tableOffset + pos) != want) return -1;
         ByteReader r(buf.data(), want);
-        for (std::size_t i = 0; i + static_cast<std::size_t>(bytes) <= want; i += static_cast<std::size_t>(bytes)) {
+        for (std::size_t i = 0; i + static_cast<std::size_t>(bytes) <= want;
+             i += static_cast<std::size_t>(bytes)) {
             const std::int64_t cluster = (pos + static_cast<std::int64_t>(i)) / bytes;
             if (cluster < 2) continue;
             const std::uint32_t v = bytes == 2 ? r.u16(i) : (r.u32(i) & 0x0FFFFFFF);
@@ -58,7 +63,8 @@ std::optional<VolumeGeometry> FatGeometry(Device& dev, std::int64_t offset, cons
     const std::uint32_t fat16 = b.u16(0x16);
     const std::uint32_t total32 = b.u32(0x20);
     const std::uint32_t fat32 = b.u32(0x24);
-    if (bps < 512 || bps > 4096 || !PowerOfTwo(bps) || !PowerOfTwo(spc) || reserved == 0 || fats == 0 || fats > 4)
+    if (bps < 512 || bps > 4096 || !PowerOfTwo(bps) || !PowerOfTwo(spc) || reserved == 0 || fats == 0 ||
+        fats > 4)
         return std::nullopt;
     const std::int64_t total = total16 ? total16 : total32;
     const std::int64_t fatSize = fat16 ? fat16 : fat32;
@@ -73,7 +79,9 @@ std::optional<VolumeGeometry> FatGeometry(Device& dev, std::int64_t offset, cons
     // Never count past what the table can hold.
     const std::int64_t tableEntries = fatSize * bps * 8 / entryBits;
     const std::int64_t counted = std::min<std::int64_t>(g.TotalClusters, tableEntries - 2);
-    if (counted > 0) g.FreeClusters = CountFreeFat(dev, offset + static_cast<std::int64_t>(reserved) * bps, counted, entryBits);
+    if (counted > 0)
+        g.FreeClusters =
+            CountFreeFat(dev, offset + static_cast<std::int64_t>(reserved) * bps, counted, entryBits);
     return g;
 }
 

@@ -19,7 +19,9 @@ TempDir::~TempDir() {
     fs::remove_all(path_, ec);
 }
 
-fs::path FixturePath(const std::string& name) { return fs::path(DORVANE_FIXTURES) / name; }
+fs::path FixturePath(const std::string& name) {
+    return fs::path(DORVANE_FIXTURES) / name;
+}
 
 std::string FixtureImage(const std::string& name, const fs::path& dir) {
     const fs::path src = FixturePath(name + ".xz");

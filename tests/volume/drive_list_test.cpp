@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -43,7 +45,7 @@ TEST(CarveRegion, Cases) {
 
 // A fake disk: sysfs entries plus regular files standing in for the device nodes.
 class FakeSys {
-public:
+  public:
     explicit FakeSys(const fs::path& root) : sys_(root / "sys"), dev_(root / "dev") {
         fs::create_directories(sys_);
         fs::create_directories(dev_);
@@ -54,6 +56,8 @@ public:
         Write(d / "size", std::to_string(bytes / 512));
         Write(d / "removable", removable ? "1" : "0");
         Write(d / "dev", "8:0");
+        std::ofstream(dev_ / name).close();
+        fs::resize_file(dev_ / name, static_cast<std::uintmax_t>(bytes));
     }
     // Partition entry; with a device file of its size when openable.
     void Partition(const std::string& disk, const std::string& name, std::int64_t start, std::int64_t bytes,
@@ -78,7 +82,7 @@ public:
         return s;
     }
 
-private:
+  private:
     static void Write(const fs::path& p, const std::string& text) { std::ofstream(p) << text << "\n"; }
     fs::path sys_, dev_;
 };
@@ -158,6 +162,96 @@ TEST(FileSystemKind, ByContainment) {
     EXPECT_EQ(FileSystemKind("NTFS"), 3);
     EXPECT_EQ(FileSystemKind("EXT4"), 0);
     EXPECT_EQ(FileSystemKind(""), 0);
+}
+
+} // namespace
+} // namespace dorvane
+
+namespace dorvane {
+namespace {
+
+EnumerateResult ListImages(const std::vector<std::string>& images) {
+    DriveSources s;
+    s.Devices = false;
+    s.Images = images;
+    DriveLetters letters;
+    return EnumerateDrives(s, letters);
+}
+
+TEST(EnumerateDrives, MbrDiskImage) {
+    test::TempDir tmp;
+    const std::string img = test::FixtureImage("mbr_disk.img", tmp.path());
+    ASSERT_FALSE(img.empty());
+    const auto r = ListImages({img});
+    ASSERT_TRUE(r.Errors.empty());
+    ASSERT_EQ(r.Drives.size(), 4u);
+    const auto& p1 = r.Drives[0];
+    const auto& p2 = r.Drives[1];
+    EXPECT_EQ(p1.Caption, "C:\\");
+    EXPECT_EQ(p1.FsType, 2);
+    EXPECT_EQ(p1.Label, "PART1");
+    EXPECT_EQ(p1.DeviceOffset, 1048576);
+    EXPECT_EQ(p1.ExtentLength, 41943040);
+    EXPECT_EQ(p2.Caption, "D:\\");
+    EXPECT_EQ(p2.FsType, 3);
+    EXPECT_EQ(p2.Label, "PART2");
+    EXPECT_EQ(p2.DeviceOffset, 53477376);
+    // The 1 MiB before the first partition is too small; the two larger gaps are listed.
+    const auto& g1 = r.Drives[2];
+    const auto& g2 = r.Drives[3];
+    EXPECT_EQ(g1.Caption, "Unallocated");
+    EXPECT_EQ(g1.RegionStart, 42991616);
+    EXPECT_EQ(g1.RegionEnd, 42991616 + 10485760);
+    EXPECT_EQ(g2.RegionStart, 78643200);
+    EXPECT_EQ(g2.RegionEnd, 78643200 + 22020096);
+    EXPECT_EQ(g1.PhysicalPath, img);
+}
+
+TEST(EnumerateDrives, FixtureKindsAndLabels) {
+    struct Case {
+        const char* image;
+        int kind;
+        const char* label;
+    };
+    const Case cases[] = {{"fat12.img", 1, "FLOPPY12"},
+                          {"fat16.img", 1, "DISK16"},
+                          {"fat32.img", 2, "DISK32"},
+                          {"ntfs.img", 3, "NTFSVOL"},
+                          {"ntfs_default.img", 3, ""}};
+    test::TempDir tmp;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.image);
+        const std::string img = test::FixtureImage(c.image, tmp.path());
+        ASSERT_FALSE(img.empty());
+        const auto r = ListImages({img});
+        ASSERT_EQ(r.Drives.size(), 1u);
+        EXPECT_EQ(r.Drives[0].FsType, c.kind);
+        if (*c.label) {
+            EXPECT_EQ(r.Drives[0].Label, c.label);
+        }
+        EXPECT_GT(r.Drives[0].TotalBytes, 0);
+        EXPECT_LE(r.Drives[0].FreeBytes, r.Drives[0].TotalBytes);
+    }
+}
+
+// Total and free bytes of an unmounted FAT32 image agree with fsck.fat's cluster counts.
+TEST(EnumerateDrives, Fat32SizesMatchFsck) {
+    test::TempDir tmp;
+    const std::string img = test::FixtureImage("fat32.img", tmp.path());
+    ASSERT_FALSE(img.empty());
+    const std::string out = (tmp.path() / "fsck.txt").string();
+    ASSERT_EQ(std::system(("fsck.fat -n '" + img + "' > '" + out + "' 2>&1").c_str()), 0);
+    std::ifstream in(out);
+    std::string line, last;
+    while (std::getline(in, line))
+        if (line.find("clusters") != std::string::npos) last = line;
+    long long used = 0, total = 0;
+    ASSERT_EQ(std::sscanf(last.substr(last.find(", ") + 2).c_str(), "%lld/%lld", &used, &total), 2) << last;
+    const auto r = ListImages({img});
+    ASSERT_EQ(r.Drives.size(), 1u);
+    EXPECT_EQ(r.Drives[0].BytesPerCluster, 512u);
+    EXPECT_EQ(r.Drives[0].TotalBytes, total * 512);
+    EXPECT_EQ(r.Drives[0].FreeBytes, (total - used) * 512);
 }
 
 } // namespace

@@ -1,0 +1,38 @@
+#pragma once
+// Scanning from the command line: targets, one-off settings, Ctrl-C, and the found files
+// printed as a table, JSON or CSV.
+
+#include <string>
+#include <vector>
+
+namespace CLI {
+class App;
+}
+
+namespace dorvane {
+class Session;
+}
+
+namespace dorvane::cli {
+
+struct ScanOptions {
+    std::vector<std::string> targets;
+    std::string mode = "default";
+    int tune = -1;
+    bool zero = false;
+    bool existing = false;
+    bool checkHeaders = false;
+    std::vector<std::string> folders;
+    bool quiet = false;
+};
+
+// Adds the scan options to cmd.
+void AddScanOptions(CLI::App& cmd, ScanOptions& o);
+// Loads the stored settings, applies the options to that copy (nothing is saved), selects
+// the targets and runs the scan. Returns an exit code; kOk means the scan ran.
+int RunScan(Session& session, const ScanOptions& o);
+
+// Formats a local date-time (days since 1899-12-30) as "YYYY-MM-DD HH:MM:SS"; "" for 0.
+std::string FormatDate(double dateTime);
+
+} // namespace dorvane::cli

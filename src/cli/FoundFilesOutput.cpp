@@ -1,0 +1,102 @@
+#include "cli/FoundFilesOutput.h"
+
+#include <nlohmann/json.hpp>
+
+#include <fmt/format.h>
+
+#include "cli/CliScan.h"
+#include "core/Session.h"
+
+namespace dorvane::cli {
+
+namespace {
+
+std::string CsvField(const std::string& s) {
+    if (s.find_first_of(",\"\n") == std::string::npos) return s;
+    std::string q = "\"";
+    for (char c : s) {
+        if (c == '"') q += '"';
+        q += c;
+    }
+    return q + '"';
+}
+
+const char* SourceName(int source) {
+    switch (source) {
+    case 1:
+        return "fat";
+    case 2:
+        return "fat32";
+    case 3:
+        return "ntfs";
+    case 4:
+        return "raw-fat";
+    case 5:
+        return "raw-ntfs";
+    case 6:
+        return "carved";
+    default:
+        return "unknown";
+    }
+}
+
+} // namespace
+
+std::size_t PrintFoundFiles(Session& session, OutputFormat format, std::FILE* out) {
+    Catalogue& cat = session.catalogue;
+    cat.BuildView(0, 0, 0, session.drives);
+    const auto& rows = cat.ViewRows();
+    if (format == OutputFormat::Json) {
+        nlohmann::json arr = nlohmann::json::array();
+        for (auto pos : rows) {
+            const FileInfo& f = cat.At(pos);
+            arr.push_back({{"name", f.Name},
+                           {"folder", f.FolderText()},
+                           {"size", f.Size},
+                           {"created", FormatDate(f.Created)},
+                           {"modified", FormatDate(f.Modified)},
+                           {"condition", ConditionText(f.Condition, session.texts)},
+                           {"condition_value", f.Condition},
+                           {"source", f.Source},
+                           {"source_name", SourceName(f.Source)},
+                           {"record_id", f.RecordId},
+                           {"parent_id", f.ParentId},
+                           {"location", f.Location},
+                           {"aux_cluster", f.AuxCluster},
+                           {"aux_offset", f.AuxOffset},
+                           {"record_sector", f.RecordSector},
+                           {"drive_letter", std::string(1, f.DriveLetter)},
+                           {"drive_index", f.DriveIndex},
+                           {"exists", f.Exists},
+                           {"encrypted", f.Encrypted},
+                           {"position", pos}});
+        }
+        std::fprintf(out, "%s\n", arr.dump(2).c_str());
+    } else if (format == OutputFormat::Csv) {
+        std::fprintf(out, "name,folder,size,condition,condition_value,created,modified,source,record_id\n");
+        for (auto pos : rows) {
+            const FileInfo& f = cat.At(pos);
+            std::fprintf(out, "%s\n",
+                         fmt::format("{},{},{},{},{},{},{},{},{}", CsvField(f.Name), CsvField(f.FolderText()),
+                                     f.Size, CsvField(ConditionText(f.Condition, session.texts)), f.Condition,
+                                     FormatDate(f.Created), FormatDate(f.Modified), SourceName(f.Source),
+                                     f.RecordId)
+                             .c_str());
+        }
+    } else {
+        std::fprintf(out, "%s\n",
+                     fmt::format("{:<40} {:<40} {:>12} {:<12} {:<19}", "Filename", "Path", "Size", "Status",
+                                 "Modified")
+                         .c_str());
+        for (auto pos : rows) {
+            const FileInfo& f = cat.At(pos);
+            std::fprintf(out, "%s\n",
+                         fmt::format("{:<40} {:<40} {:>12} {:<12} {:<19}", f.Name, f.FolderText(), f.Size,
+                                     ConditionText(f.Condition, session.texts), FormatDate(f.Modified))
+                             .c_str());
+        }
+    }
+    return rows.size();
+}
+
+} // namespace dorvane::cli
