@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 
 namespace dorvane {
 namespace {
@@ -21,7 +22,7 @@ constexpr TextEntry T(int message, std::string_view text) {
     return {msg::TableEntry(message), text};
 }
 
-constexpr std::array kTexts{
+constexpr TextEntry kTexts[] = {
     // Product values.
     T(msg::BuildTypeLabel, "BETA"),
     T(msg::BuildTypeShown, "0"),
@@ -57,7 +58,8 @@ constexpr std::array kTexts{
     T(msg::BalloonTuneDeepScan, "Check filter settings or fine tune the DeepScan engine."),
     T(msg::BalloonTrySmartScan, "You can also enable the SmartScan and try again."),
     T(msg::BalloonEnableSmartScan, "Check filter settings or enable the SmartScan engine."),
-    T(msg::ScanModeNotAvailable, "This scan mode is not available in this version; the drive was not scanned."),
+    T(msg::ScanModeNotAvailable,
+      "This scan mode is not available in this version; the drive was not scanned."),
     T(msg::ScanComplete, " Scan Complete. Files with potentially recoverable content: %s"),
     T(msg::ButtonOk, "OK"),
     T(msg::ButtonCancel, "Cancel"),
@@ -482,12 +484,12 @@ constexpr std::array kTexts{
 };
 
 constexpr bool StrictlyAscending() {
-    for (std::size_t i = 1; i < kTexts.size(); ++i)
+    for (std::size_t i = 1; i < std::size(kTexts); ++i)
         if (kTexts[i - 1].entry >= kTexts[i].entry) return false;
     return true;
 }
 static_assert(StrictlyAscending(), "string table must be in ascending, unique entry order");
-static_assert(kTexts.back().entry <= 0xFFFF, "string-table entries are 16-bit");
+static_assert(kTexts[std::size(kTexts) - 1].entry <= 0xFFFF, "string-table entries are 16-bit");
 
 struct RawEntry {
     std::string_view key;
@@ -500,9 +502,10 @@ constexpr std::array<RawEntry, 0> kRawData{};
 } // namespace
 
 std::string_view StringTable::Text(int entry) {
-    const auto it = std::lower_bound(kTexts.begin(), kTexts.end(), entry,
-                                     [](const TextEntry& e, int n) { return e.entry < n; });
-    if (it == kTexts.end() || it->entry != entry) return {};
+    const auto* end = std::end(kTexts);
+    const auto* it = std::lower_bound(std::begin(kTexts), end, entry,
+                                      [](const TextEntry& e, int n) { return e.entry < n; });
+    if (it == end || it->entry != entry) return {};
     return it->text;
 }
 
