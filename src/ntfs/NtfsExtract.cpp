@@ -1,0 +1,153 @@
+#include "ntfs/NtfsExtract.h"
+
+#include <algorithm>
+#include <exception>
+#include <vector>
+
+#include "core/FileInfo.h"
+#include "core/Session.h"
+#include "ntfs/DataStream.h"
+#include "ntfs/ExtractTarget.h"
+#include "ntfs/Lznt1.h"
+#include "ntfs/NtfsLayout.h"
+#include "ntfs/NtfsVolume.h"
+
+namespace dorvane {
+
+using namespace ntfs;
+
+namespace {
+
+constexpr std::uint64_t kReadBytes = 1u << 20; // clusters read per request
+
+// Makes the record's drive current for the length of one extraction.
+class CurrentDriveSwitch {
+  public:
+    CurrentDriveSwitch(Session& session, int drive) : session_(session), saved_(session.currentDrive) {
+        session_.currentDrive = drive;
+    }
+    ~CurrentDriveSwitch() { session_.currentDrive = saved_; }
+    CurrentDriveSwitch(const CurrentDriveSwitch&) = delete;
+    CurrentDriveSwitch& operator=(const CurrentDriveSwitch&) = delete;
+
+  private:
+    Session& session_;
+    int saved_;
+};
+
+// Every cluster the extraction will read must be mapped and inside the volume; checked
+// before anything is written, so that a broken run list leaves the target untouched.
+bool RunsCover(const NtfsVolume& volume, const RunMap& runs, std::int64_t end) {
+    std::int64_t vcn = 0;
+    while (vcn < end) {
+        const VcnMapping m = runs.Map(vcn);
+        if (!m.Found || m.Left <= 0) return false;
+        const std::int64_t n = std::min(m.Left, end - vcn);
+        if (m.Lcn != 0 && (m.Lcn >= volume.VolumeClusters() || n > volume.VolumeClusters() - m.Lcn))
+            return false;
+        vcn += m.Left;
+    }
+    return true;
+}
+
+} // namespace
+
+int WriteDataStream(NtfsVolume& volume, const DataStream& stream, ExtractTarget& target) {
+    if (stream.Resident) {
+        target.Write(stream.Value.data(), stream.Value.size());
+        return target.Ok() ? kNtfsWritten : kNtfsTargetFull;
+    }
+    const auto cluster = static_cast<std::int64_t>(volume.ClusterBytes());
+    // Units beyond the size hold nothing of the file; compressed unit k lies at VCNs 16k..16k+15.
+    const std::int64_t sizeClusters = stream.Size / cluster + (stream.Size % cluster ? 1 : 0);
+    const std::int64_t wanted =
+        (sizeClusters + kCompressionUnitClusters - 1) / kCompressionUnitClusters * kCompressionUnitClusters;
+    const std::int64_t end = std::min(stream.EndVcn, wanted);
+    if (!RunsCover(volume, stream.Runs, end)) return kNtfsRecordBroken;
+
+    const bool units = stream.MayBeCompressed();
+    const std::int64_t chunk = std::max<std::int64_t>(1, static_cast<std::int64_t>(kReadBytes) / cluster);
+    const auto unitBytes = static_cast<std::size_t>(kCompressionUnitClusters * cluster);
+    std::vector<std::uint8_t> packed;
+    std::vector<std::uint8_t> expanded;
+    std::int64_t vcn = 0;
+    while (vcn < end && !target.Done()) {
+        if (volume.StopRequested()) return kNtfsStopped;
+        const VcnMapping m = stream.Runs.Map(vcn);
+        if (m.Lcn != 0) {
+            const std::int64_t n = std::min({m.Left, end - vcn, chunk});
+            volume.ReadClusters(m.Lcn, n, target.Append(static_cast<std::size_t>(n * cluster)));
+            vcn += n;
+        } else {
+            const std::int64_t hole = m.Left;
+            if (units && hole % kCompressionUnitClusters != 0) {
+                const std::int64_t compressed = kCompressionUnitClusters - hole % kCompressionUnitClusters;
+                const auto raw = target.Back(static_cast<std::size_t>(compressed * cluster));
+                packed.assign(raw.begin(), raw.end());
+                expanded.assign(unitBytes, 0);
+                const auto produced = Lznt1Decompress(packed, expanded);
+                if (!produced) return kNtfsBadCompression;
+                target.Write(expanded.data(), *produced);
+            }
+            const std::int64_t zeroClusters =
+                units ? hole / kCompressionUnitClusters * kCompressionUnitClusters : hole;
+            target.Zeros(static_cast<std::uint64_t>(zeroClusters) * static_cast<std::uint64_t>(cluster));
+            vcn += hole;
+        }
+        if (!target.Ok()) return kNtfsTargetFull;
+    }
+    return target.Ok() ? kNtfsWritten : kNtfsTargetFull;
+}
+
+int ExtractNtfsFile(Session& session, const FileInfo& file, DataSink& sink) {
+    session.stopRequest = false;
+    if (file.DriveIndex >= session.drives.size()) return kNtfsOpenFailed;
+    CurrentDriveSwitch drive(session, file.DriveIndex);
+    try {
+        NtfsVolume volume(&session);
+        switch (volume.Open(false)) {
+        case NtfsOpenResult::Ok:
+            break;
+        case NtfsOpenResult::ReaderFailed:
+            return kNtfsOpenFailed;
+        case NtfsOpenResult::NotNtfs:
+        case NtfsOpenResult::MftFailed:
+            return kNtfsNoMft;
+        }
+        std::vector<std::uint8_t> record;
+        if (file.RecordId < 0 || !volume.ReadFileRecordDirect(file.RecordId, record, nullptr))
+            return kNtfsNoRecord;
+        DataStream stream;
+        DataStreamReader reader(volume, RecordFetch::Direct, nullptr);
+        if (!reader.Collect(static_cast<std::uint32_t>(file.RecordId),
+                            ByteReader(record.data(), record.size()), stream))
+            return kNtfsNoData;
+        // Encrypted data needs the EFS import, which this platform does not have.
+        if (file.Encrypted) return kNtfsEncrypted;
+        std::int64_t limit = file.Size;
+        // A size beyond what the stream's clusters can hold is damage: pad no further.
+        std::int64_t streamBytes = 0;
+        if (!stream.Resident &&
+            !__builtin_mul_overflow(stream.EndVcn, static_cast<std::int64_t>(volume.ClusterBytes()),
+                                    &streamBytes))
+            limit = std::min(limit, streamBytes);
+        // Past the initialized size a stream reads as zeros, whatever its clusters hold.
+        const std::int64_t zeroFrom =
+            !stream.Resident && stream.InitializedSize >= 0 ? stream.InitializedSize : limit;
+        ExtractTarget target(sink, limit,
+                             static_cast<std::size_t>(kCompressionUnitClusters * volume.ClusterBytes()),
+                             zeroFrom);
+        int result = WriteDataStream(volume, stream, target);
+        if (result == kNtfsWritten && session.stopRequest.load()) result = kNtfsStopped;
+        if (result == kNtfsWritten && !target.Finish()) result = kNtfsTargetFull;
+        return result;
+    } catch (const std::exception&) {
+        return kNtfsReadFailed;
+    }
+}
+
+int ReadNtfsFileData(Session& session, const FileInfo& file, DataSink& sink, bool /*recovery*/) {
+    return ExtractNtfsFile(session, file, sink);
+}
+
+} // namespace dorvane

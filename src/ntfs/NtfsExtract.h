@@ -1,0 +1,44 @@
+#pragma once
+// Writing a found NTFS file's unnamed data stream: the NTFS reader of recovery and
+// preview. Result codes are recovery's (0 written, 1 stopped, 2 no MFT, 3 target full,
+// 6 read failure, 7 encrypted, 8 volume not opened, 9 no record, 10 no data, 11 broken
+// run list, 12 corrupt compressed unit).
+
+#include <cstdint>
+
+namespace dorvane {
+
+class DataSink;
+class ExtractTarget;
+class NtfsVolume;
+class Session;
+struct DataStream;
+struct FileInfo;
+
+enum NtfsResult : int {
+    kNtfsWritten = 0,
+    kNtfsStopped = 1,
+    kNtfsNoMft = 2,
+    kNtfsTargetFull = 3,
+    kNtfsReadFailed = 6,
+    kNtfsEncrypted = 7,
+    kNtfsOpenFailed = 8,
+    kNtfsNoRecord = 9,
+    kNtfsNoData = 10,
+    kNtfsRecordBroken = 11,
+    kNtfsBadCompression = 12,
+};
+
+// The reader for found files of the NTFS Default scan (source kind 3): re-opens the
+// volume of the record's drive and writes exactly Size bytes on success. The current
+// drive is restored afterwards.
+int ReadNtfsFileData(Session& session, const FileInfo& file, DataSink& sink, bool recovery);
+int ExtractNtfsFile(Session& session, const FileInfo& file, DataSink& sink);
+
+// Writes a stream's data into target: resident bytes, or the clusters of its runs with
+// holes as zeros. In a stream that may be compressed, a hole whose length is not a
+// multiple of 16 clusters closes a compression unit: the data clusters just written
+// before it are LZNT1 and are replaced by their expansion.
+int WriteDataStream(NtfsVolume& volume, const DataStream& stream, ExtractTarget& target);
+
+} // namespace dorvane

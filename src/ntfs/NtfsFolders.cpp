@@ -1,0 +1,85 @@
+#include "ntfs/NtfsFolders.h"
+
+#include <cctype>
+
+#include "core/MessageIds.h"
+#include "core/Session.h"
+#include "ntfs/MftRecord.h"
+#include "ntfs/NtfsLayout.h"
+#include "ntfs/NtfsVolume.h"
+#include "ntfs/Utf16.h"
+
+namespace dorvane {
+
+using namespace ntfs;
+
+namespace {
+constexpr std::size_t kFolderGrowth = 100000;
+} // namespace
+
+NtfsFolders::NtfsFolders(Session& session, DriveInfo& drive, NtfsVolume& volume, TScanThread* scan)
+    : session_(session), drive_(drive), volume_(volume), scan_(scan) {
+    for (std::size_t i = 0; i < drive_.FolderTable.size(); ++i)
+        index_.emplace(drive_.FolderTable[i].Id, i);
+}
+
+std::int64_t NtfsFolders::Folder(std::uint32_t n) {
+    if (auto it = index_.find(static_cast<std::int32_t>(n)); it != index_.end())
+        return static_cast<std::int64_t>(it->second);
+    if (!volume_.ReadFileRecord(n, record_, false, scan_)) return -1;
+    const ByteReader rec(record_.data(), record_.size());
+    const std::uint16_t flags = RecordFlags(rec);
+    FolderInfo f;
+    f.Id = static_cast<std::int32_t>(n);
+    f.FsType = drive_.FsType;
+    f.DriveLetter = drive_.Letter;
+    FileNameChoice name;
+    if ((flags & record::kFlagDirectory) && ChooseFileName(rec, name)) {
+        AppendUtf16Le(name.Name, f.Name);
+        f.ParentId = static_cast<std::int32_t>(name.Parent);
+        f.Deleted = (flags & record::kFlagInUse) ? 0 : 1;
+    } else {
+        // A record now holding a file, or no name: the folder itself is gone.
+        f.Name = session_.Msg(msg::DeletedFolder, std::to_string(n));
+        f.ParentId = static_cast<std::int32_t>(kRootRecord);
+        f.Deleted = 1;
+    }
+    auto& table = drive_.FolderTable;
+    if (table.size() == table.capacity()) table.reserve(table.size() + kFolderGrowth);
+    table.push_back(std::move(f));
+    index_.emplace(static_cast<std::int32_t>(n), table.size() - 1);
+    return static_cast<std::int64_t>(table.size() - 1);
+}
+
+SharedText NtfsFolders::BuildFolderPath(std::uint32_t n) {
+    if (auto it = paths_.find(n); it != paths_.end()) return it->second;
+    chain_.clear();
+    std::uint32_t cur = n;
+    bool error = false;
+    for (int step = 0; step < kMaxFolderDepth && cur > kRootRecord; ++step) {
+        if (cur > volume_.RecordCount()) break;
+        const std::int64_t at = Folder(cur);
+        if (at < 0) {
+            error = true;
+            break;
+        }
+        chain_.push_back(static_cast<std::size_t>(at));
+        cur = static_cast<std::uint32_t>(drive_.FolderTable[static_cast<std::size_t>(at)].ParentId);
+    }
+    path_.clear();
+    if (error) {
+        path_ = session_.Msg(msg::PathError);
+    } else {
+        path_.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(drive_.Letter))));
+        path_ += ":\\";
+        for (auto it = chain_.rbegin(); it != chain_.rend(); ++it) {
+            path_ += drive_.FolderTable[*it].Name;
+            path_ += '\\';
+        }
+    }
+    SharedText text = session_.catalogue.InternFolder(path_);
+    paths_.emplace(n, text);
+    return text;
+}
+
+} // namespace dorvane

@@ -1,0 +1,150 @@
+// First pass of the NTFS Default scan: every deleted file record becomes a found file.
+
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
+#include "core/MessageIds.h"
+#include "core/ScanThread.h"
+#include "core/Session.h"
+#include "ntfs/AllocationBitmap.h"
+#include "ntfs/MftRecord.h"
+#include "ntfs/NtfsDefaultScan.h"
+#include "ntfs/NtfsLayout.h"
+#include "ntfs/NtfsTime.h"
+#include "ntfs/NtfsVolume.h"
+#include "ntfs/Utf16.h"
+
+namespace dorvane {
+
+using namespace ntfs;
+
+namespace {
+
+bool Blank(const std::string& s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; });
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    if (prefix.size() > text.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[i])) !=
+            std::tolower(static_cast<unsigned char>(prefix[i])))
+            return false;
+    }
+    return true;
+}
+
+bool InQueuedFolder(const std::vector<std::string>& queued, const std::string& folder) {
+    if (queued.empty()) return true;
+    return std::any_of(queued.begin(), queued.end(),
+                       [&](const std::string& q) { return StartsWithNoCase(folder, q); });
+}
+
+// Counts the stream's clusters and its free ones; claims the runs of a file still worth
+// rating. Sets Condition and RunsPending.
+void RateFromBitmap(NtfsScanState& st, FileInfo& file) {
+    std::int64_t total = 0;
+    std::int64_t free = 0;
+    ForEachDataRun(st.stream, st.volume.VolumeClusters(), [&](std::int64_t lcn, std::int64_t n) {
+        total += n;
+        free += CountClearBits(st.volumeBitmap, lcn, n);
+        return !st.session.stopRequest.load();
+    });
+    if (total == 0) {
+        file.Condition = 0;
+        file.RunsPending = false;
+        return;
+    }
+    file.Condition = static_cast<std::int8_t>(free * 100 / total);
+    if (file.Condition == 0) {
+        file.RunsPending = false;
+        return;
+    }
+    // Adjacent runs are one claim.
+    std::int64_t start = -1;
+    std::int64_t length = 0;
+    ForEachDataRun(st.stream, st.volume.VolumeClusters(), [&](std::int64_t lcn, std::int64_t n) {
+        if (start >= 0 && lcn == start + length) {
+            length += n;
+        } else {
+            if (start >= 0)
+                st.claims.Add(start, length, static_cast<std::uint32_t>(file.RecordId), file.Created);
+            start = lcn;
+            length = n;
+        }
+        return !st.session.stopRequest.load();
+    });
+    if (start >= 0) st.claims.Add(start, length, static_cast<std::uint32_t>(file.RecordId), file.Created);
+}
+
+} // namespace
+
+bool ScanMft(NtfsScanState& st) {
+    Session& session = st.session;
+    if (!st.volume.LoadMftBitmap(st.mftBitmap)) {
+        ReportLog(session, st.scan, session.Msg(msg::MftBitmapError));
+        return false;
+    }
+    const std::uint32_t count = st.volume.RecordCount();
+    st.drive.MftRecordCount = count;
+    if (!st.volume.LoadVolumeBitmap(st.volumeBitmap)) {
+        ReportLog(session, st.scan, session.Msg(msg::CannotReadBitmap));
+        return false;
+    }
+    ReportProgress(session, st.scan, 0);
+    FileNameChoice chosen;
+    for (std::uint32_t n = 0; n < count; ++n) {
+        if (n % 100 == 0) ReportProgress(session, st.scan, static_cast<int>(std::uint64_t{n} * 100 / count));
+        if (session.stopRequest.load()) break;
+        // In-use records are skipped before they are read: most of the MFT is live.
+        const bool described = n / 8 < st.mftBitmap.size();
+        if (described && BitInUse(st.mftBitmap, n)) continue;
+        if (!st.volume.ReadFileRecord(n, st.record, true, st.scan)) continue;
+        const ByteReader rec(st.record.data(), st.record.size());
+        if (RecordFlags(rec) & (record::kFlagInUse | record::kFlagDirectory)) continue;
+        if (!ChooseFileName(rec, chosen)) continue;
+
+        FileInfo& file = session.AddFoundFile();
+        AppendUtf16Le(chosen.Name, file.Name);
+        if (Blank(file.Name)) continue; // the slot is handed out again, emptied
+        SharedText folder = st.folders.BuildFolderPath(chosen.Parent);
+        if (!InQueuedFolder(session.queuedFolders, *folder)) continue;
+
+        file.Source = kSourceNtfs;
+        file.RecordId = static_cast<std::int32_t>(n);
+        file.Condition = kConditionUnknown;
+        file.Folder = std::move(folder);
+        file.ParentId = static_cast<std::int32_t>(chosen.Parent);
+        file.RecordSector = -1;
+        file.RunsPending = true;
+
+        const auto info = FindAttribute(rec, kStandardInformation);
+        if (!info) {
+            file.Created = file.Modified = NowAsLocal(st.bias);
+            file.Condition = 0;
+            file.RunsPending = false;
+            session.catalogue.CommitFoundFile();
+            continue;
+        }
+        const ByteReader times = info->Value();
+        file.Created = FileTimeToLocal(times.u64(stdinfo::kCreated), st.bias);
+        file.Modified = FileTimeToLocal(times.u64(stdinfo::kModified), st.bias);
+
+        if (!st.streams.Collect(n, rec, st.stream)) {
+            file.Condition = 0;
+            file.RunsPending = false;
+        } else if (st.stream.Resident) {
+            file.Size = st.stream.Size;
+            file.Condition = 100;
+            file.RunsPending = false;
+        } else {
+            file.Size = st.stream.Size;
+            RateFromBitmap(st, file);
+        }
+        if (session.settings.zf || file.Size != 0) session.catalogue.CommitFoundFile();
+    }
+    return true;
+}
+
+} // namespace dorvane

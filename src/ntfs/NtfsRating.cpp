@@ -1,0 +1,90 @@
+// Second pass of the NTFS Default scan: a found file's condition is the share of its
+// clusters that are free and that no newer deleted file claims.
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <string>
+
+#include "core/MessageIds.h"
+#include "core/ScanThread.h"
+#include "core/Session.h"
+#include "ntfs/AllocationBitmap.h"
+#include "ntfs/NtfsDefaultScan.h"
+#include "ntfs/NtfsVolume.h"
+
+namespace dorvane {
+
+namespace {
+
+constexpr std::int64_t kProbeClusters = 32;
+
+// The upper-cased extension when it is one of the image types the header check knows.
+std::string CheckedExtension(const std::string& name) {
+    static constexpr std::array<std::string_view, 5> kChecked = {".JPG", ".JPEG", ".BMP", ".PNG", ".GIF"};
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos) return {};
+    std::string ext = name.substr(dot);
+    for (char& c : ext)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return std::find(kChecked.begin(), kChecked.end(), ext) != kChecked.end() ? ext : std::string{};
+}
+
+// The condition of one found file from its runs, the bitmap and the claims.
+int Rate(NtfsScanState& st, FileInfo& file) {
+    if (!st.volume.ReadFileRecord(file.RecordId, st.record, true, st.scan)) return 0;
+    const ByteReader rec(st.record.data(), st.record.size());
+    if (!st.streams.Collect(static_cast<std::uint32_t>(file.RecordId), rec, st.stream)) return 0;
+    const auto owner = static_cast<std::uint32_t>(file.RecordId);
+    std::int64_t total = 0;
+    std::int64_t good = 0;
+    ForEachDataRun(st.stream, st.volume.VolumeClusters(), [&](std::int64_t lcn, std::int64_t n) {
+        if (file.AuxCluster == 0) file.AuxCluster = lcn;
+        total += n;
+        st.claims.ForOwned(owner, lcn, n, [&](std::int64_t from, std::int64_t count) {
+            good += CountClearBits(st.volumeBitmap, from, count);
+        });
+        return !st.session.stopRequest.load();
+    });
+    return total > 0 ? static_cast<int>(good * 100 / total) : 0;
+}
+
+// The first clusters of an image file must still decode as that type.
+bool HeaderLooksRight(NtfsScanState& st, const FileInfo& file) {
+    const auto& recognise = st.session.recognise;
+    if (!recognise || !st.session.settings.cft || file.AuxCluster == 0) return true;
+    const std::string ext = CheckedExtension(file.Name);
+    if (ext.empty()) return true;
+    st.probe.resize(
+        static_cast<std::size_t>(kProbeClusters * static_cast<std::int64_t>(st.volume.ClusterBytes())));
+    st.volume.ReadClusters(file.AuxCluster, kProbeClusters, st.probe.data());
+    return recognise(st.probe.data(), st.probe.size(), ext);
+}
+
+} // namespace
+
+void RateConditions(NtfsScanState& st, std::size_t first, std::size_t end) {
+    Session& session = st.session;
+    ReportLog(session, st.scan, session.Msg(msg::Analyzing));
+    // Reloaded: a mounted volume may have moved on since the first pass.
+    if (!st.volume.LoadVolumeBitmap(st.volumeBitmap)) return;
+    st.claims.Sort();
+    for (std::size_t i = first; i < end; ++i) {
+        if ((i - first) % 100 == 0)
+            ReportProgress(session, st.scan,
+                           static_cast<int>(std::min<std::size_t>((i - first) * 100 / (end - first), 100)));
+        if (session.stopRequest.load()) break;
+        FileInfo& file = session.catalogue.At(i);
+        if (!file.RunsPending) continue;
+        file.RunsPending = false;
+        if (file.Size == 0) {
+            file.Condition = 100;
+            continue;
+        }
+        int condition = Rate(st, file);
+        if (condition == 100 && !HeaderLooksRight(st, file)) condition = 0;
+        file.Condition = static_cast<std::int8_t>(condition);
+    }
+}
+
+} // namespace dorvane

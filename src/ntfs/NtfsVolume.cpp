@@ -1,0 +1,380 @@
+#include "ntfs/NtfsVolume.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+
+#include "core/MessageIds.h"
+#include "core/ScanThread.h"
+#include "core/Session.h"
+#include "ntfs/MftRecord.h"
+#include "ntfs/NtfsLayout.h"
+#include "volume/ByteReader.h"
+
+namespace dorvane {
+
+using namespace ntfs;
+
+namespace {
+
+constexpr std::uint64_t kCacheBytesMax = 64ull << 20; // keeps the cache at 64 MiB with large clusters
+constexpr std::uint64_t kListBytesMax = 16ull << 20;  // an $ATTRIBUTE_LIST value
+constexpr std::uint64_t kReadChunk = 1ull << 30;      // one request to the byte source
+
+bool PowerOfTwo(std::uint64_t v) {
+    return v != 0 && (v & (v - 1)) == 0;
+}
+
+} // namespace
+
+NtfsVolume::NtfsVolume(Session* session) : session_(session) {}
+
+NtfsVolume::~NtfsVolume() {
+    Close();
+}
+
+bool NtfsVolume::StopRequested() const {
+    return session_ && session_->stopRequest.load();
+}
+
+void NtfsVolume::Close() {
+    bytes_.reset();
+    mftRecord_.clear();
+    mftRecord_.shrink_to_fit();
+    mftBitmapRecord_.clear();
+    mftRuns_.Clear();
+    cache_.clear();
+    cache_.shrink_to_fit();
+    cacheStart_ = -1;
+    cacheLength_ = 0;
+    recordCount_ = 0;
+    recordErrorReported_ = false;
+}
+
+NtfsOpenResult NtfsVolume::Open(bool checkBoot) {
+    Close();
+    if (!session_) return NtfsOpenResult::ReaderFailed;
+    DriveInfo* drive = session_->CurrentDrive();
+    auto bytes = drive ? DriveBytes::Open(*session_) : nullptr;
+    if (!bytes) return NtfsOpenResult::ReaderFailed;
+    const NtfsOpenResult result = Open(std::move(bytes), checkBoot);
+    if (result == NtfsOpenResult::Ok) drive->MftRecordCount = recordCount_;
+    return result;
+}
+
+NtfsOpenResult NtfsVolume::Open(std::unique_ptr<VolumeBytes> bytes, bool checkBoot) {
+    Close();
+    DirectReads = false;
+    bytes_ = std::move(bytes);
+    if (!bytes_) return NtfsOpenResult::ReaderFailed;
+    std::array<std::uint8_t, kBootSectorBytes> sector{};
+    if (bytes_->Read(sector.data(), sector.size(), 0) != sector.size()) {
+        bytes_.reset();
+        return NtfsOpenResult::ReaderFailed;
+    }
+    boot_ = ReadNtfsBootFields(sector);
+    std::int64_t volumeBytes = 0;
+    const bool geometry =
+        boot_.BytesPerSector >= 256 && boot_.BytesPerSector <= 4096 && PowerOfTwo(boot_.BytesPerSector) &&
+        boot_.SectorsPerCluster != 0 && boot_.TotalSectors > 0 &&
+        !__builtin_mul_overflow(boot_.TotalSectors, std::int64_t{boot_.BytesPerSector}, &volumeBytes);
+    NtfsOpenResult refused = NtfsOpenResult::Ok;
+    if (checkBoot && (!IsNtfsBootSector(sector) || !geometry)) {
+        refused = NtfsOpenResult::NotNtfs;
+    } else if (!geometry) {
+        refused = NtfsOpenResult::MftFailed;
+    } else if (!bytes_->PrepareForClusters(boot_.ClusterBytes())) {
+        refused = NtfsOpenResult::ReaderFailed;
+    }
+    if (refused != NtfsOpenResult::Ok) {
+        bytes_.reset();
+        return refused;
+    }
+    clusterBytes_ = boot_.ClusterBytes();
+    volumeClusters_ = boot_.TotalSectors / boot_.SectorsPerCluster;
+    deviceBytes_ = bytes_->Length();
+    cacheBlock_ = static_cast<std::int64_t>(std::clamp<std::uint64_t>(
+        kCacheBytesMax / clusterBytes_, 1, static_cast<std::uint64_t>(kCacheBlockClusters)));
+    cacheStart_ = -1;
+    cacheLength_ = 0;
+    if (!LoadMft()) {
+        bytes_.reset();
+        return NtfsOpenResult::MftFailed;
+    }
+    return NtfsOpenResult::Ok;
+}
+
+bool NtfsVolume::LoadMft() {
+    const std::uint32_t size = boot_.RecordSize;
+    if (size == 0 || boot_.MftCluster <= 0 || boot_.MftCluster >= volumeClusters_) return false;
+    mftRecord_.assign(size, 0);
+    const auto offset =
+        static_cast<std::int64_t>(static_cast<std::uint64_t>(boot_.MftCluster) * clusterBytes_);
+    if (bytes_->Read(mftRecord_.data(), size, offset) != size) return false;
+    if (!IsFileRecord(ByteReader(mftRecord_.data(), mftRecord_.size()))) return false;
+    ApplyFixups(mftRecord_);
+    MapMft();
+    return true;
+}
+
+// Gathers every extent of the $MFT's $DATA: the one in record 0 and those its attribute
+// list places in extension records, so that records past the first extent stay readable.
+void NtfsVolume::MapMft() {
+    mftRuns_.Clear();
+    mftBitmapRecord_.clear();
+    const ByteReader rec(mftRecord_.data(), mftRecord_.size());
+    std::int64_t streamBytes = 0;
+    std::int64_t allocated = 0;
+    auto note = [&](const Attribute& a) {
+        if (a.NonResident() && a.FirstVcn() == 0) {
+            streamBytes = a.DataSize();
+            allocated = a.AllocatedSize();
+        }
+    };
+    if (auto data = FindAttribute(rec, kData); data && data->NonResident()) {
+        mftRuns_.AddExtent(*data);
+        note(*data);
+    }
+    mftRuns_.Finish();
+    if (auto list = FindAttribute(rec, kAttributeList)) {
+        std::vector<std::uint8_t> value;
+        ReadAttributeValue(*list, value, kListBytesMax);
+        const ByteReader entries =
+            ByteReader(value.data(), value.size())
+                .sub(0, static_cast<std::uint64_t>(std::max<std::int64_t>(list->StreamSize(), 0)));
+        std::vector<std::uint8_t> ext(boot_.RecordSize);
+        ForEachListEntry(entries, [&](const AttributeListEntry& e) {
+            const bool wanted =
+                (e.Type == kData && e.NameLength == 0) || (e.Type == kBitmap && e.NameLength == 0);
+            if (!wanted || e.Record == 0) return true;
+            if (!ReadMftBytes(std::uint64_t{e.Record} * boot_.RecordSize, ext.data(), ext.size()))
+                return true;
+            const ByteReader er(ext.data(), ext.size());
+            if (!IsFileRecord(er) || er.u32(record::kBaseRecord) != 0) return true;
+            ApplyFixups(ext);
+            if (e.Type == kBitmap) {
+                if (mftBitmapRecord_.empty() && FindAttribute(er, kBitmap)) mftBitmapRecord_ = ext;
+                return true;
+            }
+            for (auto a = FindAttribute(er, kData); a; a = FindAttribute(er, kData, a->Offset() + 1)) {
+                if (a->NonResident() && a->FirstVcn() == e.FirstVcn) {
+                    mftRuns_.AddExtent(*a);
+                    mftRuns_.Finish();
+                    note(*a);
+                    break;
+                }
+            }
+            return true;
+        });
+    }
+    if (auto data = FindAttribute(rec, kData); data && !data->NonResident())
+        streamBytes = data->ValueLength();
+    std::uint64_t count = streamBytes > 0 ? static_cast<std::uint64_t>(streamBytes) / boot_.RecordSize : 0;
+    const std::uint64_t volumeRecords =
+        static_cast<std::uint64_t>(volumeClusters_) * clusterBytes_ / boot_.RecordSize;
+    count = std::min<std::uint64_t>({count, volumeRecords, 0x7FFFFFFF});
+    recordCount_ = static_cast<std::uint32_t>(count);
+    const std::uint64_t recordClusters = (count * boot_.RecordSize + clusterBytes_ - 1) / clusterBytes_;
+    mftClusters_ = static_cast<std::int64_t>(std::max<std::uint64_t>(
+        allocated > 0 ? static_cast<std::uint64_t>(allocated) / clusterBytes_ : 0, recordClusters));
+}
+
+bool NtfsVolume::ReadMftBytes(std::uint64_t offset, std::uint8_t* dest, std::uint64_t count) {
+    while (count > 0) {
+        const auto vcn = static_cast<std::int64_t>(offset / clusterBytes_);
+        const std::uint64_t within = offset % clusterBytes_;
+        const VcnMapping m = mftRuns_.Map(vcn);
+        if (!m.Found) return false;
+        const auto left = static_cast<std::uint64_t>(m.Left);
+        const std::uint64_t runBytes = left > kReadChunk / clusterBytes_ ? kReadChunk : left * clusterBytes_;
+        const std::uint64_t n = std::min(count, runBytes - within);
+        if (m.Lcn == 0) {
+            std::memset(dest, 0, n);
+        } else {
+            if (m.Lcn >= volumeClusters_) return false;
+            const auto at =
+                static_cast<std::int64_t>(static_cast<std::uint64_t>(m.Lcn) * clusterBytes_ + within);
+            if (bytes_->Read(dest, n, at) != n) return false;
+        }
+        offset += n;
+        dest += n;
+        count -= n;
+    }
+    return true;
+}
+
+bool NtfsVolume::FillCache(std::int64_t vcn) {
+    cacheStart_ = (vcn / cacheBlock_) * cacheBlock_;
+    cacheLength_ = std::min(cacheBlock_, mftClusters_ - cacheStart_);
+    if (mftRuns_.Empty() || cacheLength_ <= 0) {
+        cacheLength_ = 0;
+        return false;
+    }
+    cache_.resize(static_cast<std::size_t>(cacheLength_) * clusterBytes_);
+    return ReadClusterRange(mftRuns_, cacheStart_, cacheLength_, cache_.data());
+}
+
+bool NtfsVolume::TakeRecord(std::vector<std::uint8_t>& record) {
+    if (!IsFileRecord(ByteReader(record.data(), record.size()))) return false;
+    ApplyFixups(record);
+    return true;
+}
+
+bool NtfsVolume::ReadFileRecord(std::int64_t n, std::vector<std::uint8_t>& record, bool fillCache,
+                                TScanThread* scan) {
+    if (n < 0 || n >= recordCount_) return false;
+    const std::uint64_t size = boot_.RecordSize;
+    if (size > clusterBytes_ || DirectReads) return ReadFileRecordDirect(n, record, scan);
+    const std::uint64_t pos = static_cast<std::uint64_t>(n) * size;
+    const auto vcn = static_cast<std::int64_t>(pos / clusterBytes_);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (cacheStart_ >= 0 && vcn >= cacheStart_ && vcn < cacheStart_ + cacheLength_) {
+            const std::uint64_t at = pos - static_cast<std::uint64_t>(cacheStart_) * clusterBytes_;
+            if (at + size > cache_.size()) break; // straddles the end of the block
+            record.assign(cache_.begin() + static_cast<std::ptrdiff_t>(at),
+                          cache_.begin() + static_cast<std::ptrdiff_t>(at + size));
+            return TakeRecord(record);
+        }
+        if (!fillCache || attempt > 0) break;
+        if (!FillCache(vcn)) {
+            DirectReads = true;
+            break;
+        }
+    }
+    return ReadFileRecordDirect(n, record, scan);
+}
+
+bool NtfsVolume::ReadFileRecordDirect(std::int64_t n, std::vector<std::uint8_t>& record, TScanThread* scan) {
+    if (n < 0 || n >= recordCount_ || StopRequested()) {
+        record.clear();
+        return false;
+    }
+    record.resize(boot_.RecordSize);
+    if (!ReadMftBytes(static_cast<std::uint64_t>(n) * boot_.RecordSize, record.data(), record.size())) {
+        ReportRecordError(n, scan);
+        record.clear();
+        return false;
+    }
+    if (TakeRecord(record)) return true;
+    record.clear();
+    return false;
+}
+
+void NtfsVolume::ReportRecordError(std::int64_t n, TScanThread* scan) {
+    if (recordErrorReported_) return; // one line per volume, not one per record of a broken MFT
+    recordErrorReported_ = true;
+    const int k = boot_.ClustersPerRecord >= 1 ? boot_.ClustersPerRecord : 1;
+    if (!session_) return;
+    const std::string line = session_->Msg(msg::ReadFileRecordError) + std::to_string(n) + "||" +
+                             std::to_string(boot_.RecordSize) + "||" + std::to_string(k) + "||" +
+                             std::to_string(boot_.BytesPerSector) + "||" +
+                             std::to_string(boot_.SectorsPerCluster);
+    if (scan) {
+        ReportLog(*session_, scan, line);
+    } else {
+        session_->Log(line, LogKind::Error, true);
+    }
+}
+
+std::uint64_t NtfsVolume::ReadClusters(std::int64_t lcn, std::int64_t count, std::uint8_t* dest) {
+    if (count <= 0) return 0;
+    const std::uint64_t bytes = static_cast<std::uint64_t>(count) * clusterBytes_;
+    if (lcn < 0 || lcn >= volumeClusters_) {
+        std::memset(dest, 0, bytes);
+        return 0;
+    }
+    const std::uint64_t inside =
+        static_cast<std::uint64_t>(std::min(count, volumeClusters_ - lcn)) * clusterBytes_;
+    auto offset = static_cast<std::int64_t>(static_cast<std::uint64_t>(lcn) * clusterBytes_);
+    std::uint64_t done = 0;
+    while (done < inside) {
+        const std::uint64_t want = std::min(inside - done, kReadChunk);
+        const std::uint64_t got = bytes_->Read(dest + done, want, offset);
+        done += got;
+        offset += static_cast<std::int64_t>(got);
+        if (got < want) break;
+    }
+    if (done < bytes) std::memset(dest + done, 0, bytes - done);
+    return done;
+}
+
+bool NtfsVolume::ReadClusterRange(const RunMap& runs, std::int64_t firstVcn, std::int64_t count,
+                                  std::uint8_t* dest) {
+    std::int64_t vcn = firstVcn;
+    while (count > 0) {
+        const VcnMapping m = runs.Map(vcn);
+        if (!m.Found || m.Left <= 0) return false;
+        const std::int64_t n = std::min(m.Left, count);
+        const std::uint64_t bytes = static_cast<std::uint64_t>(n) * clusterBytes_;
+        if (m.Lcn == 0) {
+            std::memset(dest, 0, bytes);
+        } else if (m.Lcn < volumeClusters_) {
+            ReadClusters(m.Lcn, n, dest);
+        } // a run that starts beyond the volume leaves its part as it was
+        dest += bytes;
+        vcn += n;
+        count -= n;
+    }
+    return true;
+}
+
+bool NtfsVolume::ReadAttributeValue(const Attribute& attribute, std::vector<std::uint8_t>& out,
+                                    std::uint64_t maxBytes) {
+    if (!attribute.NonResident()) {
+        const ByteReader v = attribute.Value();
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(v.size(), maxBytes));
+        out.assign(v.data(), v.data() + n);
+        return v.size() == attribute.ValueLength();
+    }
+    const std::int64_t allocated = attribute.AllocatedSize();
+    if (allocated < 0) {
+        out.clear();
+        return false;
+    }
+    const std::uint64_t size = std::min<std::uint64_t>(static_cast<std::uint64_t>(allocated), maxBytes);
+    const std::uint64_t clusters = (size + clusterBytes_ - 1) / clusterBytes_;
+    RunMap runs;
+    runs.AddExtent(attribute);
+    runs.Finish();
+    out.assign(static_cast<std::size_t>(clusters * clusterBytes_), 0);
+    const bool ok =
+        ReadClusterRange(runs, attribute.FirstVcn(), static_cast<std::int64_t>(clusters), out.data());
+    out.resize(static_cast<std::size_t>(size));
+    return ok;
+}
+
+std::uint64_t NtfsVolume::BitmapCap() const {
+    const std::uint64_t bytes = (static_cast<std::uint64_t>(volumeClusters_) + 7) / 8;
+    std::uint64_t cap = (bytes + clusterBytes_ - 1) / clusterBytes_ * clusterBytes_ + clusterBytes_;
+    if (deviceBytes_ > 0) cap = std::min(cap, deviceBytes_);
+    return cap;
+}
+
+bool NtfsVolume::LoadMftBitmap(std::vector<std::uint8_t>& out) {
+    const ByteReader base(mftRecord_.data(), mftRecord_.size());
+    const ByteReader ext(mftBitmapRecord_.data(), mftBitmapRecord_.size());
+    auto bitmap = FindAttribute(base, kBitmap);
+    if (!bitmap && !mftBitmapRecord_.empty()) bitmap = FindAttribute(ext, kBitmap);
+    if (!bitmap) return false;
+    const std::uint64_t cap = (std::uint64_t{recordCount_} + 7) / 8 + clusterBytes_ + 8;
+    ReadAttributeValue(*bitmap, out, cap);
+    return true;
+}
+
+bool NtfsVolume::LoadVolumeBitmap(std::vector<std::uint8_t>& out) {
+    std::vector<std::uint8_t> record;
+    if (!ReadFileRecord(kVolumeBitmapRecord, record, true, nullptr)) return false;
+    const auto data = FindAttribute(ByteReader(record.data(), record.size()), kData);
+    if (!data) return false;
+    if (data->NonResident()) {
+        ReadAttributeValue(*data, out, BitmapCap());
+        return true;
+    }
+    const ByteReader v = data->Value();
+    if (out.size() < v.size()) out.resize(v.size());
+    v.copy(0, out.data(), v.size());
+    return true;
+}
+
+} // namespace dorvane

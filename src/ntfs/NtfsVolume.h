@@ -1,0 +1,103 @@
+#pragma once
+// One NTFS volume for the length of one analysis (a Default scan, one file's recovery, a
+// count, a bitmap request): the reader, the boot sector's geometry, the $MFT's own record
+// and the map of where the MFT lies, and the record fetch with its cache.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "ntfs/NtfsBoot.h"
+#include "ntfs/RunMap.h"
+#include "ntfs/VolumeBytes.h"
+
+namespace dorvane {
+
+class Attribute;
+class Session;
+class TScanThread;
+
+enum class NtfsOpenResult {
+    Ok,
+    ReaderFailed, // the volume could not be opened or read
+    NotNtfs,      // the boot sector is not NTFS, or gives no size or cluster size
+    MftFailed,    // record 0 could not be loaded
+};
+
+class NtfsVolume {
+  public:
+    // Logs, message texts and the stop request come from the session; without one nothing
+    // is logged and nothing stops a read.
+    explicit NtfsVolume(Session* session);
+    ~NtfsVolume();
+    NtfsVolume(const NtfsVolume&) = delete;
+    NtfsVolume& operator=(const NtfsVolume&) = delete;
+
+    // Opens the session's current drive. checkBoot: the Default scan and the count refuse
+    // a boot sector that is not NTFS; recovery reads on (the file was found here).
+    NtfsOpenResult Open(bool checkBoot);
+    NtfsOpenResult Open(std::unique_ptr<VolumeBytes> bytes, bool checkBoot);
+    void Close();
+
+    const NtfsBootFields& Boot() const { return boot_; }
+    std::uint32_t RecordSize() const { return boot_.RecordSize; }
+    std::int64_t VolumeClusters() const { return volumeClusters_; }
+    std::uint64_t ClusterBytes() const { return clusterBytes_; }
+    // Records the MFT holds: its $DATA size / RecordSize, capped by the volume's size.
+    std::uint32_t RecordCount() const { return recordCount_; }
+    const std::vector<std::uint8_t>& MftRecord() const { return mftRecord_; }
+
+    // Records are always fetched directly while set (no cache).
+    bool DirectReads = false;
+
+    // Record n with fix-ups applied; false for a number outside the MFT, a record that
+    // cannot be read or one that does not start with "FILE".
+    bool ReadFileRecord(std::int64_t n, std::vector<std::uint8_t>& record, bool fillCache, TScanThread* scan);
+    bool ReadFileRecordDirect(std::int64_t n, std::vector<std::uint8_t>& record, TScanThread* scan);
+
+    // count clusters at lcn into dest; the part outside the volume and any part the device
+    // does not deliver are zero. Returns the bytes read from the device.
+    std::uint64_t ReadClusters(std::int64_t lcn, std::int64_t count, std::uint8_t* dest);
+    // count clusters of a stream from firstVcn; holes read as zeros. True when every
+    // cluster was mapped.
+    bool ReadClusterRange(const RunMap& runs, std::int64_t firstVcn, std::int64_t count, std::uint8_t* dest);
+    // An attribute's whole value (allocated size when non-resident), at most maxBytes.
+    bool ReadAttributeValue(const Attribute& attribute, std::vector<std::uint8_t>& out,
+                            std::uint64_t maxBytes);
+
+    // The $MFT's $BITMAP: bit n set when record n is in use. False when it has none.
+    bool LoadMftBitmap(std::vector<std::uint8_t>& out);
+    // The $Bitmap file's data: bit c set when cluster c is in use. False when record 6 or
+    // its data cannot be had.
+    bool LoadVolumeBitmap(std::vector<std::uint8_t>& out);
+
+    bool StopRequested() const;
+
+  private:
+    bool LoadMft();
+    void MapMft();
+    bool ReadMftBytes(std::uint64_t offset, std::uint8_t* dest, std::uint64_t count);
+    bool FillCache(std::int64_t vcn);
+    bool TakeRecord(std::vector<std::uint8_t>& record);
+    void ReportRecordError(std::int64_t n, TScanThread* scan);
+    std::uint64_t BitmapCap() const;
+
+    Session* session_;
+    std::unique_ptr<VolumeBytes> bytes_;
+    NtfsBootFields boot_;
+    std::int64_t volumeClusters_ = 0;
+    std::uint64_t clusterBytes_ = 0;
+    std::uint64_t deviceBytes_ = 0; // the volume's extent when known, else 0
+    std::vector<std::uint8_t> mftRecord_;
+    std::vector<std::uint8_t> mftBitmapRecord_; // extension record holding the $MFT's $BITMAP
+    RunMap mftRuns_;
+    std::int64_t mftClusters_ = 0;
+    std::uint32_t recordCount_ = 0;
+    std::vector<std::uint8_t> cache_;
+    std::int64_t cacheStart_ = -1;
+    std::int64_t cacheLength_ = 0;
+    std::int64_t cacheBlock_ = 0; // clusters per cache fill
+    bool recordErrorReported_ = false;
+};
+
+} // namespace dorvane

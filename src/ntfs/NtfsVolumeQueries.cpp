@@ -1,0 +1,69 @@
+#include "ntfs/NtfsVolumeQueries.h"
+
+#include <exception>
+
+#include "core/MessageIds.h"
+#include "core/Session.h"
+#include "ntfs/AllocationBitmap.h"
+#include "ntfs/MftRecord.h"
+#include "ntfs/NtfsLayout.h"
+#include "ntfs/NtfsVolume.h"
+
+namespace dorvane {
+
+using namespace ntfs;
+
+MftRecordCounts CountDeletedRecords(Session& session) {
+    MftRecordCounts counts;
+    try {
+        NtfsVolume volume(&session);
+        if (volume.Open(true) != NtfsOpenResult::Ok) return counts;
+        std::vector<std::uint8_t> bitmap;
+        if (!volume.LoadMftBitmap(bitmap)) {
+            session.Log(session.Msg(msg::MftBitmapError), LogKind::Error);
+            return counts;
+        }
+        counts.Records = volume.RecordCount();
+        std::vector<std::uint8_t> record;
+        for (std::uint32_t n = 0; n < counts.Records; ++n) {
+            if (BitInUse(bitmap, n) && n / 8 < bitmap.size()) continue;
+            if (!volume.ReadFileRecord(n, record, true, nullptr)) continue;
+            const std::uint16_t flags = RecordFlags(ByteReader(record.data(), record.size()));
+            if (!(flags & (record::kFlagInUse | record::kFlagDirectory))) ++counts.Free;
+        }
+    } catch (const std::exception&) {
+        return {};
+    }
+    return counts;
+}
+
+NtfsClusterBitmap GetNtfsVolumeBitmap(Session& session) {
+    NtfsClusterBitmap out;
+    try {
+        NtfsVolume volume(&session);
+        if (volume.Open(false) != NtfsOpenResult::Ok) return out;
+        volume.DirectReads = true;
+        out.TotalClusters = volume.VolumeClusters();
+        out.SectorsPerCluster = volume.Boot().SectorsPerCluster;
+        out.Bitmap.assign(2 * std::size_t{volume.Boot().BytesPerSector}, 0);
+        out.Loaded = volume.LoadVolumeBitmap(out.Bitmap);
+    } catch (const std::exception&) {
+        return {};
+    }
+    return out;
+}
+
+std::int64_t NtfsFreeClusters(Device& device, std::int64_t offset, std::int64_t length) {
+    try {
+        NtfsVolume volume(nullptr);
+        if (volume.Open(std::make_unique<DeviceBytes>(device, offset, length), true) != NtfsOpenResult::Ok)
+            return -1;
+        std::vector<std::uint8_t> bitmap;
+        if (!volume.LoadVolumeBitmap(bitmap)) return -1;
+        return CountClearBits(bitmap, 0, volume.VolumeClusters());
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+} // namespace dorvane

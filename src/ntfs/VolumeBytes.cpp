@@ -1,0 +1,72 @@
+#include "ntfs/VolumeBytes.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/Session.h"
+#include "volume/TBuffer.h"
+
+namespace dorvane {
+
+namespace {
+constexpr std::uint32_t kWindowSectors = 64;
+constexpr std::uint64_t kRequestMax = 1u << 30; // one TBuffer request
+} // namespace
+
+DriveBytes::DriveBytes(Session& session, std::unique_ptr<TBuffer> reader, std::uint64_t length)
+    : session_(session), reader_(std::move(reader)), length_(length) {}
+
+DriveBytes::~DriveBytes() = default;
+
+std::unique_ptr<DriveBytes> DriveBytes::Open(Session& session) {
+    const DriveInfo* drive = session.CurrentDrive();
+    if (!drive) return nullptr;
+    // "?" reads the current drive by its device path.
+    auto reader = TBuffer::OpenVolume(session, "?", false, kWindowSectors);
+    if (!reader || reader->Status != 0) return nullptr;
+    const std::uint64_t length =
+        drive->ExtentLength > 0 ? static_cast<std::uint64_t>(drive->ExtentLength) : 0;
+    return std::unique_ptr<DriveBytes>(new DriveBytes(session, std::move(reader), length));
+}
+
+bool DriveBytes::PrepareForClusters(std::uint64_t clusterBytes) {
+    const std::uint64_t sectors = (clusterBytes + 511) / 512;
+    if (sectors <= kWindowSectors) return true;
+    auto reader = TBuffer::OpenVolume(session_, "?", false, static_cast<std::uint32_t>(sectors));
+    if (!reader || reader->Status != 0) return false;
+    reader_ = std::move(reader);
+    return true;
+}
+
+std::uint64_t DriveBytes::Read(void* dest, std::uint64_t count, std::int64_t offset) {
+    auto* out = static_cast<std::uint8_t*>(dest);
+    std::uint64_t done = 0;
+    while (done < count) {
+        const auto want = static_cast<std::uint32_t>(std::min(count - done, kRequestMax));
+        const std::int64_t got =
+            reader_->ReadBytes(want, out + done, offset + static_cast<std::int64_t>(done));
+        if (got <= 0) break;
+        done += static_cast<std::uint64_t>(got);
+        if (static_cast<std::uint64_t>(got) < want) break;
+    }
+    return done;
+}
+
+std::uint64_t DeviceBytes::Read(void* dest, std::uint64_t count, std::int64_t offset) {
+    if (offset < 0) return 0;
+    if (length_ > 0) {
+        if (offset >= length_) return 0;
+        count = std::min<std::uint64_t>(count, static_cast<std::uint64_t>(length_ - offset));
+    }
+    return device_.ReadAt(dest, static_cast<std::size_t>(count), offset_ + offset);
+}
+
+std::uint64_t MemoryBytes::Read(void* dest, std::uint64_t count, std::int64_t offset) {
+    if (offset < 0 || static_cast<std::uint64_t>(offset) >= image_.size()) return 0;
+    const std::uint64_t n =
+        std::min<std::uint64_t>(count, image_.size() - static_cast<std::uint64_t>(offset));
+    std::memcpy(dest, image_.data() + offset, n);
+    return n;
+}
+
+} // namespace dorvane

@@ -1,0 +1,72 @@
+#pragma once
+// Where an NTFS volume's bytes come from: the sector window of a drive (scans and
+// recovery), a device or image at an offset (the drive list), or memory (tests, fuzzing).
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "volume/Device.h"
+
+namespace dorvane {
+
+class Session;
+class TBuffer;
+
+class VolumeBytes {
+  public:
+    virtual ~VolumeBytes() = default;
+    // Copies up to count bytes at volume offset; the bytes delivered.
+    virtual std::uint64_t Read(void* dest, std::uint64_t count, std::int64_t offset) = 0;
+    // Told the cluster size once known, so that a window can hold a whole cluster.
+    virtual bool PrepareForClusters(std::uint64_t /*clusterBytes*/) { return true; }
+    // The volume's length in bytes when known, else 0.
+    virtual std::uint64_t Length() const { return 0; }
+};
+
+// The current drive of a session through TBuffer (64-sector window, re-opened with one
+// cluster's worth when clusters are larger).
+class DriveBytes final : public VolumeBytes {
+  public:
+    // nullptr when the reader could not be opened.
+    static std::unique_ptr<DriveBytes> Open(Session& session);
+    ~DriveBytes() override;
+    std::uint64_t Read(void* dest, std::uint64_t count, std::int64_t offset) override;
+    bool PrepareForClusters(std::uint64_t clusterBytes) override;
+    std::uint64_t Length() const override { return length_; }
+
+  private:
+    DriveBytes(Session& session, std::unique_ptr<TBuffer> reader, std::uint64_t length);
+    Session& session_;
+    std::unique_ptr<TBuffer> reader_;
+    std::uint64_t length_ = 0;
+};
+
+// A device or image file from a byte offset, for length bytes.
+class DeviceBytes final : public VolumeBytes {
+  public:
+    DeviceBytes(Device& device, std::int64_t offset, std::int64_t length)
+        : device_(device), offset_(offset), length_(length) {}
+    std::uint64_t Read(void* dest, std::uint64_t count, std::int64_t offset) override;
+    std::uint64_t Length() const override { return length_ > 0 ? static_cast<std::uint64_t>(length_) : 0; }
+
+  private:
+    Device& device_;
+    std::int64_t offset_;
+    std::int64_t length_;
+};
+
+// A volume image held in memory (not owned).
+class MemoryBytes final : public VolumeBytes {
+  public:
+    explicit MemoryBytes(std::span<const std::uint8_t> image) : image_(image) {}
+    std::uint64_t Read(void* dest, std::uint64_t count, std::int64_t offset) override;
+    std::uint64_t Length() const override { return image_.size(); }
+
+  private:
+    std::span<const std::uint8_t> image_;
+};
+
+} // namespace dorvane
