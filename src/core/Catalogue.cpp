@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cctype>
+#include <cstddef>
 #include <mutex>
 #include <span>
 #include <string>
@@ -226,7 +227,14 @@ void Catalogue::BuildView(std::int32_t folderId, char driveLetter, std::uint32_t
     const bool all = !byFolder && typeCode == 0;
     const bool byCategory = !byFolder && typeCode >= 0xFF00 && typeCode <= 0xFFEF;
     const unsigned category = typeCode - 0xFF00;
+    constexpr std::size_t kAhead = 16; // records lie anywhere in memory once sorted
     for (std::size_t pos = 0; pos < count; ++pos) {
+        if (pos + kAhead < count) {
+            const auto* ahead = reinterpret_cast<const char*>(m.slots[pos + kAhead]);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + offsetof(FileInfo, RunsPending));
+            if (byCategory) __builtin_prefetch(ahead + offsetof(FileInfo, Categories));
+        }
         const FileInfo& f = *m.slots[pos];
         if (f.Name.empty()) continue;
         if (f.DriveIndex == kDriveGone || f.DriveIndex >= driveCount) continue;

@@ -21,31 +21,6 @@ constexpr std::array<unsigned char, 256> MakeUpperTable() {
 }
 constexpr std::array<unsigned char, 256> kUpper = MakeUpperTable();
 
-// The first 16 upper-cased bytes, big-endian, zero padded: equal prefixes mean the
-// comparison is settled by the bytes from 16 on and the lengths.
-void PrefixKey(const std::string& s, std::uint64_t& k0, std::uint64_t& k1) {
-    unsigned char b[16] = {};
-    const std::size_t n = std::min<std::size_t>(s.size(), 16);
-    for (std::size_t i = 0; i < n; ++i)
-        b[i] = kUpper[static_cast<unsigned char>(s[i])];
-    k0 = 0;
-    k1 = 0;
-    for (int i = 0; i < 8; ++i) {
-        k0 = (k0 << 8) | b[i];
-        k1 = (k1 << 8) | b[i + 8];
-    }
-}
-
-int CompareUpperTail(const std::string& a, const std::string& b) {
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 16; i < n; ++i) {
-        const unsigned char x = kUpper[static_cast<unsigned char>(a[i])];
-        const unsigned char y = kUpper[static_cast<unsigned char>(b[i])];
-        if (x != y) return x < y ? -1 : 1;
-    }
-    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
-}
-
 int CompareUpper(const std::string& a, const std::string& b) {
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
@@ -72,22 +47,11 @@ struct Entry {
     FileInfo* rec;
 };
 
-// Names: the prefix decides nearly always, the tail of the name otherwise.
-struct NameLess {
-    bool descending;
-    int Compare(const Entry& a, const Entry& b) const {
-        if (a.k0 != b.k0) return a.k0 < b.k0 ? -1 : 1;
-        if (a.k1 != b.k1) return a.k1 < b.k1 ? -1 : 1;
-        return CompareUpperTail(a.rec->Name, b.rec->Name);
-    }
-    bool operator()(const Entry& a, const Entry& b) const {
-        return descending ? Compare(b, a) < 0 : Compare(a, b) < 0;
-    }
-};
-
 // Keys that decide the order alone (direction already folded in).
 struct KeyLess {
-    bool operator()(const Entry& a, const Entry& b) const { return a.k0 < b.k0; }
+    bool operator()(const Entry& a, const Entry& b) const {
+        return a.k0 < b.k0 || (a.k0 == b.k0 && a.k1 < b.k1);
+    }
 };
 
 // Hoare-style quicksort with the middle element as pivot. Recursion goes into the
@@ -126,40 +90,113 @@ void QuickSort(Entry* base, std::ptrdiff_t lo, std::ptrdiff_t hi, const Less& le
     }
 }
 
-template <class Less>
-void RunSort(std::vector<Entry>& entries, const Less& less) {
-    const int budget = 2 * (std::bit_width(entries.size()) + 1);
-    QuickSort(entries.data(), 0, static_cast<std::ptrdiff_t>(entries.size()) - 1, less, budget);
+void RunSort(Entry* base, std::ptrdiff_t lo, std::ptrdiff_t hi) {
+    const int budget = 2 * (std::bit_width(static_cast<std::size_t>(hi - lo + 1)) + 1);
+    QuickSort(base, lo, hi, KeyLess{}, budget);
+}
+
+// Name keys: 15 upper-cased bytes of the name from offset, big-endian, then how many
+// bytes remain (16 = more than this window). Two names whose keys differ are ordered by
+// them exactly as the ordinal comparison would; equal keys with 16 remaining need the
+// next window.
+constexpr std::size_t kWindow = 15;
+
+void WindowKey(Entry& e, std::size_t offset, bool descending) {
+    const std::string& s = e.rec->Name;
+    const std::size_t rest = s.size() > offset ? s.size() - offset : 0;
+    unsigned char b[kWindow] = {};
+    const std::size_t n = std::min(rest, kWindow);
+    for (std::size_t i = 0; i < n; ++i)
+        b[i] = kUpper[static_cast<unsigned char>(s[offset + i])];
+    std::uint64_t k0 = 0;
+    std::uint64_t k1 = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        k0 = (k0 << 8) | b[i];
+    for (std::size_t i = 8; i < kWindow; ++i)
+        k1 = (k1 << 8) | b[i];
+    k1 = (k1 << 8) | std::min<std::size_t>(rest, kWindow + 1);
+    e.k0 = descending ? ~k0 : k0;
+    e.k1 = descending ? ~k1 : k1;
+}
+
+// The records are spread over memory in no order the sort knows: ask for them ahead.
+constexpr std::size_t kAhead = 8;
+
+void PrefetchRecord(const std::vector<Entry>& entries, std::size_t i, std::size_t end) {
+    if (i + 2 * kAhead < end) __builtin_prefetch(entries[i + 2 * kAhead].rec);
+}
+
+void PrefetchName(const std::vector<Entry>& entries, std::size_t i, std::size_t end) {
+    PrefetchRecord(entries, i, end);
+    if (i + kAhead < end) __builtin_prefetch(entries[i + kAhead].rec->Name.data());
+}
+
+// Sorts by the first window, then each run of names that agree on it by the next window,
+// and so on: every comparison is two integers, never a walk through two strings.
+void SortByName(std::vector<Entry>& entries, bool descending) {
+    struct Run {
+        std::ptrdiff_t lo;
+        std::ptrdiff_t hi;
+        std::size_t offset;
+    };
+    std::vector<Run> work{{0, static_cast<std::ptrdiff_t>(entries.size()) - 1, 0}};
+    while (!work.empty()) {
+        const Run run = work.back();
+        work.pop_back();
+        for (std::ptrdiff_t i = run.lo; i <= run.hi; ++i) {
+            PrefetchName(entries, static_cast<std::size_t>(i), static_cast<std::size_t>(run.hi) + 1);
+            WindowKey(entries[static_cast<std::size_t>(i)], run.offset, descending);
+        }
+        RunSort(entries.data(), run.lo, run.hi);
+        // Runs of equal keys whose names go on past this window sort again further on.
+        const std::size_t next = run.offset + kWindow;
+        for (std::ptrdiff_t i = run.lo; i <= run.hi;) {
+            const Entry& first = entries[static_cast<std::size_t>(i)];
+            std::ptrdiff_t j = i + 1;
+            while (j <= run.hi && entries[static_cast<std::size_t>(j)].k0 == first.k0 &&
+                   entries[static_cast<std::size_t>(j)].k1 == first.k1)
+                ++j;
+            const std::uint64_t rest = (descending ? ~first.k1 : first.k1) & 0xFF;
+            if (j - i > 1 && rest > kWindow) work.push_back({i, j - 1, next});
+            i = j;
+        }
+    }
 }
 
 // Folder texts are shared by many records: rank each distinct text once, then the
 // records sort by rank alone.
 void RankFolders(std::vector<Entry>& entries) {
     static const std::string kEmpty;
-    std::vector<const std::string*> distinct;
-    distinct.reserve(entries.size());
-    for (const Entry& e : entries)
-        distinct.push_back(e.rec->Folder ? e.rec->Folder.get() : &kEmpty);
+    auto text = [](std::uint64_t address) { return reinterpret_cast<const std::string*>(address); };
+    // One pass over the records: each entry keeps its text's address in k1.
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        PrefetchRecord(entries, i, entries.size());
+        const SharedText& folder = entries[i].rec->Folder;
+        entries[i].k1 = reinterpret_cast<std::uint64_t>(folder ? folder.get() : &kEmpty);
+    }
+    std::vector<std::uint64_t> distinct(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        distinct[i] = entries[i].k1;
     std::sort(distinct.begin(), distinct.end());
     distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
 
-    std::vector<std::pair<const std::string*, std::uint64_t>> ranked(distinct.size());
-    std::vector<std::size_t> byText(distinct.size());
-    for (std::size_t i = 0; i < byText.size(); ++i)
+    std::vector<std::uint32_t> byText(distinct.size());
+    for (std::uint32_t i = 0; i < byText.size(); ++i)
         byText[i] = i;
-    std::sort(byText.begin(), byText.end(),
-              [&](std::size_t a, std::size_t b) { return CompareUpper(*distinct[a], *distinct[b]) < 0; });
-    std::uint64_t rank = 0;
+    std::sort(byText.begin(), byText.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return CompareUpper(*text(distinct[a]), *text(distinct[b])) < 0;
+    });
+    // rank[i] belongs to distinct[i]; equal texts at different addresses share a rank.
+    std::vector<std::uint64_t> rank(distinct.size());
+    std::uint64_t r = 0;
     for (std::size_t i = 0; i < byText.size(); ++i) {
-        if (i > 0 && CompareUpper(*distinct[byText[i - 1]], *distinct[byText[i]]) != 0) ++rank;
-        ranked[byText[i]] = {distinct[byText[i]], rank};
+        if (i > 0 && CompareUpper(*text(distinct[byText[i - 1]]), *text(distinct[byText[i]])) != 0) ++r;
+        rank[byText[i]] = r;
     }
-    // ranked is in pointer order, as distinct was.
     for (Entry& e : entries) {
-        const std::string* key = e.rec->Folder ? e.rec->Folder.get() : &kEmpty;
-        auto it = std::lower_bound(ranked.begin(), ranked.end(), key,
-                                   [](const auto& r, const std::string* k) { return r.first < k; });
-        e.k0 = it->second;
+        const auto it = std::lower_bound(distinct.begin(), distinct.end(), e.k1);
+        e.k0 = rank[static_cast<std::size_t>(it - distinct.begin())];
+        e.k1 = 0;
     }
 }
 
@@ -173,14 +210,14 @@ void SortFileRecords(std::span<FileInfo*> records, int column, int direction) {
         entries[i] = Entry{0, 0, records[i]};
 
     if (column == 0) {
-        for (Entry& e : entries)
-            PrefixKey(e.rec->Name, e.k0, e.k1);
-        RunSort(entries, NameLess{dir1});
+        SortByName(entries, dir1);
     } else {
         if (column == 1) {
             RankFolders(entries);
         } else {
-            for (Entry& e : entries) {
+            for (std::size_t i = 0; i < entries.size(); ++i) {
+                PrefetchRecord(entries, i, entries.size());
+                Entry& e = entries[i];
                 const FileInfo& f = *e.rec;
                 e.k0 = column == 2   ? SignedKey(f.Condition)
                        : column == 3 ? SignedKey(f.Size)
@@ -194,7 +231,7 @@ void SortFileRecords(std::span<FileInfo*> records, int column, int direction) {
         if (largestFirst)
             for (Entry& e : entries)
                 e.k0 = ~e.k0;
-        RunSort(entries, KeyLess{});
+        RunSort(entries.data(), 0, static_cast<std::ptrdiff_t>(entries.size()) - 1);
     }
     for (std::size_t i = 0; i < records.size(); ++i)
         records[i] = entries[i].rec;

@@ -29,30 +29,32 @@ enum ConditionCode : std::int8_t {
 
 using SharedText = std::shared_ptr<const std::string>;
 
+// Fields the view and the selection read for every record come first, so that a pass
+// over a million records touches one or two cache lines of each.
 struct FileInfo {
-    std::int64_t Location = 0;
-    std::int64_t Size = 0;
-    double Created = 0;  // local time, days since 1899-12-30
-    double Modified = 0; // local time
-    std::int64_t AuxCluster = 0;
-    std::int64_t RecordSector = -1;
     std::string Name;
-    SharedText Folder; // "C:\Docs\Old\"; shared by the records of one folder
-    std::vector<std::int64_t> DataRecordRefs;
-    std::array<std::uint64_t, 4> Categories{};
-    std::int32_t RecordId = 0;
     std::int32_t ParentId = 0;
-    std::int32_t AuxOffset = 0;
     std::uint16_t TypeIndex = 0;
     std::uint8_t DriveIndex = 0; // 255: the drive has gone
     std::uint8_t Source = 0;
     char DriveLetter = 0;
     std::int8_t Condition = 0;
+    std::uint8_t Selected = 0;
     bool DataInRecord = false;
     bool Exists = false;
     bool Encrypted = false;
     bool RunsPending = false;
-    std::uint8_t Selected = 0;
+    std::int32_t RecordId = 0;
+    std::int32_t AuxOffset = 0;
+    std::int64_t Size = 0;
+    std::int64_t Location = 0;
+    double Created = 0;  // local time, days since 1899-12-30
+    double Modified = 0; // local time
+    std::int64_t AuxCluster = 0;
+    std::int64_t RecordSector = -1;
+    SharedText Folder; // "C:\Docs\Old\"; shared by the records of one folder
+    std::array<std::uint64_t, 4> Categories{};
+    std::vector<std::int64_t> DataRecordRefs;
 
     const std::string& FolderText() const {
         static const std::string kEmpty;
@@ -63,5 +65,8 @@ struct FileInfo {
         if (n < 256) Categories[n / 64] |= std::uint64_t{1} << (n % 64);
     }
 };
+
+// A million records must stay well under 200 MB before their names.
+static_assert(sizeof(FileInfo) < 200);
 
 } // namespace dorvane
