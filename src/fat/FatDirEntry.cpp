@@ -1,5 +1,7 @@
 #include "fat/FatDirEntry.h"
 
+#include <algorithm>
+
 #include "fat/Cp437.h"
 
 namespace dorvane {
@@ -24,11 +26,9 @@ std::string_view TrimField(const std::uint8_t* p, std::size_t n) {
 constexpr std::uint8_t kLowerBase = 0x08;
 constexpr std::uint8_t kLowerExt = 0x10;
 
-void AppendField(std::string_view field, bool firstOfName, bool lower, std::string& out) {
+void AppendField(std::string_view field, bool lower, std::string& out) {
     for (std::size_t i = 0; i < field.size(); ++i) {
         std::uint8_t b = static_cast<std::uint8_t>(field[i]);
-        // 0x05 stands for a real 0xE5 first character.
-        if (firstOfName && i == 0 && b == 0x05) b = kFatDeletedMark;
         if (lower && b >= 'A' && b <= 'Z') b = static_cast<std::uint8_t>(b - 'A' + 'a');
         AppendCp437(b, out);
     }
@@ -42,13 +42,17 @@ std::string_view ShortBase(const FatDirEntry& e) {
 
 std::size_t BuildShortName(const FatDirEntry& e, std::string& out) {
     out.clear();
-    const std::string_view base = ShortBase(e);
+    std::uint8_t raw[8];
+    std::copy(e.bytes.begin(), e.bytes.begin() + 8, raw);
+    // 0x05 stands for a real 0xE5 first character; it must survive the trimming.
+    if (raw[0] == 0x05) raw[0] = kFatDeletedMark;
+    const std::string_view base = TrimField(raw, 8);
     const std::string_view ext = TrimField(e.bytes.data() + 8, 3);
     const std::uint8_t cases = e.bytes[12];
-    AppendField(base, true, cases & kLowerBase, out);
+    AppendField(base, cases & kLowerBase, out);
     if (ext.empty()) return base.size();
     out.push_back('.');
-    AppendField(ext, false, cases & kLowerExt, out);
+    AppendField(ext, cases & kLowerExt, out);
     return base.size() + 1 + ext.size();
 }
 
