@@ -41,10 +41,13 @@ std::uint64_t DoubleKey(double d) {
     return (b >> 63) ? ~b : b | (std::uint64_t{1} << 63);
 }
 
+// k0, k1: the key; pos: the record's place before the sort, which breaks ties so that
+// equal keys keep their order and sorting twice changes nothing.
 struct Entry {
     std::uint64_t k0;
     std::uint64_t k1;
     FileInfo* rec;
+    std::uint64_t pos;
 };
 
 // Keys that decide the order alone (direction already folded in).
@@ -54,7 +57,7 @@ struct KeyLess {
     }
 };
 
-// Hoare-style quicksort with the middle element as pivot. Recursion goes into the
+// Hoare-style quicksort with the middle element as pivot (keys never tie: see Entry). Recursion goes into the
 // smaller part and the larger part is looped over, so the stack stays logarithmic; a
 // pathological input falls back to heapsort once the partitions stop shrinking.
 template <class Less>
@@ -157,7 +160,16 @@ void SortByName(std::vector<Entry>& entries, bool descending) {
                    entries[static_cast<std::size_t>(j)].k1 == first.k1)
                 ++j;
             const std::uint64_t rest = (descending ? ~first.k1 : first.k1) & 0xFF;
-            if (j - i > 1 && rest > kWindow) work.push_back({i, j - 1, next});
+            if (j - i > 1 && rest > kWindow) {
+                work.push_back({i, j - 1, next});
+            } else if (j - i > 1) { // equal names
+                for (std::ptrdiff_t k = i; k < j; ++k) {
+                    Entry& e = entries[static_cast<std::size_t>(k)];
+                    e.k0 = e.pos;
+                    e.k1 = 0;
+                }
+                RunSort(entries.data(), i, j - 1);
+            }
             i = j;
         }
     }
@@ -196,7 +208,6 @@ void RankFolders(std::vector<Entry>& entries) {
     for (Entry& e : entries) {
         const auto it = std::lower_bound(distinct.begin(), distinct.end(), e.k1);
         e.k0 = rank[static_cast<std::size_t>(it - distinct.begin())];
-        e.k1 = 0;
     }
 }
 
@@ -207,7 +218,7 @@ void SortFileRecords(std::span<FileInfo*> records, int column, int direction) {
     const bool dir1 = direction != 0;
     std::vector<Entry> entries(records.size());
     for (std::size_t i = 0; i < records.size(); ++i)
-        entries[i] = Entry{0, 0, records[i]};
+        entries[i] = Entry{0, 0, records[i], i};
 
     if (column == 0) {
         SortByName(entries, dir1);
@@ -228,9 +239,10 @@ void SortFileRecords(std::span<FileInfo*> records, int column, int direction) {
         // Path runs A to Z in the ascending state; the numbers and dates run from the
         // largest or newest.
         const bool largestFirst = column == 1 ? dir1 : !dir1;
-        if (largestFirst)
-            for (Entry& e : entries)
-                e.k0 = ~e.k0;
+        for (Entry& e : entries) {
+            if (largestFirst) e.k0 = ~e.k0;
+            e.k1 = e.pos;
+        }
         RunSort(entries.data(), 0, static_cast<std::ptrdiff_t>(entries.size()) - 1);
     }
     for (std::size_t i = 0; i < records.size(); ++i)

@@ -457,6 +457,36 @@ TEST_F(CatalogueTest, NameSortComparesWholeNamesIgnoringCase) {
                      "IMG_20190412_1530", "img_20190412_153", "IMG", ""}));
 }
 
+TEST_F(CatalogueTest, EqualKeysKeepTheirOrderSoSortingTwiceChangesNothing) {
+    Add({"same", 5, 5, 0, 1, 0, 0, "C:\\x\\"});
+    Add({"SAME", 9, 5, 0, 1, 0, 0, "C:\\X\\"});
+    Add({"same", 5, 5, 0, 1, 0, 0, "c:\\x\\"});
+    Add({"a", 5, 5, 0, 1, 0, 0, "C:\\"});
+    for (std::size_t i = 0; i < cat.Count(); ++i)
+        cat.At(i).RecordId = static_cast<std::int32_t>(i);
+    auto ids = [&] {
+        std::vector<int> v;
+        for (std::size_t i = 0; i < cat.Count(); ++i)
+            v.push_back(cat.At(i).RecordId);
+        return v;
+    };
+    const struct {
+        int column;
+        int direction;
+        std::vector<int> expected;
+    } cases[] = {
+        {kSortName, 0, {3, 0, 1, 2}},   {kSortName, 1, {0, 1, 2, 3}},    {kSortPath, 0, {3, 0, 1, 2}},
+        {kSortPath, 1, {0, 1, 2, 3}},   {kSortSize, 0, {1, 0, 2, 3}},    {kSortSize, 1, {0, 2, 3, 1}},
+        {kSortStatus, 0, {0, 2, 3, 1}}, {kSortCreated, 1, {0, 2, 3, 1}},
+    };
+    for (const auto& c : cases) {
+        cat.SortCatalogue(c.column, c.direction);
+        EXPECT_EQ(ids(), c.expected) << c.column << "/" << c.direction;
+        cat.SortCatalogue(c.column, c.direction);
+        EXPECT_EQ(ids(), c.expected) << "again " << c.column << "/" << c.direction;
+    }
+}
+
 TEST_F(CatalogueTest, SortManyEqualAndPresortedKeysStaysCorrect) {
     // Long runs of equal keys and already ordered input are the quicksort's hard cases.
     for (int i = 0; i < 20000; ++i)
