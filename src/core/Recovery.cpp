@@ -128,7 +128,7 @@ int Recovery::RecoverOne(const FileInfo& record, bool keepFolders) {
     std::vector<std::string> folders;
     if (keepFolders) folders = FolderComponents(record.FolderText());
     std::string name = SafeComponent(record.Name);
-    if (name.empty()) name = "_";
+    if (name.empty()) name.push_back('_');
 
     CreatedFile out;
     std::string error;

@@ -1,5 +1,7 @@
 #include "core/SafeName.h"
 
+#include <fmt/format.h>
+
 namespace dorvane {
 
 namespace {
@@ -58,7 +60,7 @@ std::string SafeComponent(std::string_view name) {
 
 std::string NumberedName(std::string_view safeName, unsigned n) {
     const NameParts parts = SplitExtension(safeName);
-    const std::string tag = "(" + std::to_string(n) + ")";
+    const std::string tag = fmt::format("({})", n);
     return FitName(parts.stem, tag, parts.ext);
 }
 
