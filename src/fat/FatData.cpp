@@ -4,18 +4,13 @@
 #include <cstring>
 #include <vector>
 
+#include "core/ReadResult.h"
 #include "core/Session.h"
 #include "fat/FatVolume.h"
 
 namespace dorvane {
 
 namespace {
-
-constexpr int kDone = 0;
-constexpr int kStopped = 1;
-constexpr int kSinkFull = 3;
-constexpr int kReadFailed = 6;
-constexpr int kOpenFailed = 8;
 
 // The record's drive is current while its data is read.
 class CurrentDriveScope {
@@ -34,20 +29,20 @@ class CurrentDriveScope {
 
 int CopyFatFileData(Session& session, const FileInfo& file, DataSink& sink) {
     session.stopRequest = false;
-    if (file.DriveIndex >= session.drives.size()) return kOpenFailed;
+    if (file.DriveIndex >= session.drives.size()) return kReadDiskOpen;
     CurrentDriveScope scope(session, file.DriveIndex);
     FatOpenStatus status;
     std::unique_ptr<FatVolume> volume = FatVolume::Open(session, false, status);
-    if (!volume) return kOpenFailed;
+    if (!volume) return kReadDiskOpen;
 
     const std::uint32_t cs = volume->ClusterBytes();
-    if (cs == 0) return file.Size > 0 ? kReadFailed : kDone;
+    if (cs == 0) return file.Size > 0 ? kReadVolumeError : kReadOk;
     std::vector<std::uint8_t> buffer(cs);
     std::int64_t written = 0;
     bool readFailed = false;
     std::uint64_t cur = file.Location >= 0 ? static_cast<std::uint64_t>(file.Location) : 0;
     while (written < file.Size) {
-        if (session.stopRequest.load()) return kStopped;
+        if (session.stopRequest.load()) return kReadStopped;
         const std::uint32_t n = static_cast<std::uint32_t>(std::min<std::int64_t>(cs, file.Size - written));
         // A cluster outside the data area or that cannot be read gives zeros, never the
         // bytes of the cluster before it; the copy goes on and says so at the end.
@@ -57,7 +52,7 @@ int CopyFatFileData(Session& session, const FileInfo& file, DataSink& sink) {
             std::memset(buffer.data() + got, 0, n - got);
             readFailed = true;
         }
-        if (!sink.Write(buffer.data(), n)) return kSinkFull;
+        if (!sink.Write(buffer.data(), n)) return kReadWriteFailed;
         written += n;
         if (written >= file.Size) break;
 
@@ -68,7 +63,7 @@ int CopyFatFileData(Session& session, const FileInfo& file, DataSink& sink) {
             next = cur + 1;
         cur = next;
     }
-    return readFailed ? kReadFailed : kDone;
+    return readFailed ? kReadVolumeError : kReadOk;
 }
 
 int ReadFatFileData(Session& session, const FileInfo& file, DataSink& sink, bool /*recovery*/) {

@@ -68,6 +68,8 @@ const FileInfo* FindRecord(Session& s, const std::string& path) {
 }
 
 class FatFixtureScan : public testing::TestWithParam<const char*> {};
+// The images made with the common scenario (overlapping pair, empty files, ...).
+class FatScenarioScan : public testing::TestWithParam<const char*> {};
 
 TEST_P(FatFixtureScan, ListsEveryDeletedFileAndRecoversTheIntactOnes) {
     FatTestImage img;
@@ -104,7 +106,7 @@ TEST_P(FatFixtureScan, ListsEveryDeletedFileAndRecoversTheIntactOnes) {
     EXPECT_EQ(s.catalogue.Count(), expected.size());
 }
 
-TEST_P(FatFixtureScan, OverlappingDeletedFilesShareByCreationTime) {
+TEST_P(FatScenarioScan, OverlappingDeletedFilesShareByCreationTime) {
     FatTestImage img;
     LOAD_FAT_FIXTURE_OR_SKIP(img, GetParam());
     const std::vector<ManifestRow> manifest = test::LoadManifest(GetParam());
@@ -114,7 +116,7 @@ TEST_P(FatFixtureScan, OverlappingDeletedFilesShareByCreationTime) {
         if (r.Has("overlap-older")) older = &r;
         if (r.Has("overlap-newer")) newer = &r;
     }
-    if (!older || !newer) GTEST_SKIP() << "no overlapping pair in this image";
+    ASSERT_TRUE(older && newer);
     Session& s = img.Open();
     ASSERT_EQ(FatDefaultScan(s, nullptr), 1);
     const FileInfo* o = FindRecord(s, ExpectedPath(*older, manifest));
@@ -127,14 +129,14 @@ TEST_P(FatFixtureScan, OverlappingDeletedFilesShareByCreationTime) {
     EXPECT_EQ(o->Condition, static_cast<int>((own - shared) * 100 / own));
 }
 
-TEST_P(FatFixtureScan, ZeroSizedFilesOnlyWhenAskedForAndAlwaysForErasing) {
+TEST_P(FatScenarioScan, ZeroSizedFilesOnlyWhenAskedForAndAlwaysForErasing) {
     FatTestImage img;
     LOAD_FAT_FIXTURE_OR_SKIP(img, GetParam());
     std::set<std::string> zero;
     const std::vector<ManifestRow> manifest = test::LoadManifest(GetParam());
     for (const ManifestRow& r : manifest)
         if (r.state == "deleted" && !r.Folder() && r.size == 0) zero.insert(ExpectedPath(r, manifest));
-    if (zero.empty()) GTEST_SKIP() << "no deleted empty file in this image";
+    ASSERT_FALSE(zero.empty());
 
     Session& s = img.Open();
     ASSERT_EQ(FatDefaultScan(s, nullptr), 1);
@@ -178,6 +180,7 @@ TEST_P(FatFixtureScan, ZeroSizedFilesOnlyWhenAskedForAndAlwaysForErasing) {
 
 INSTANTIATE_TEST_SUITE_P(Images, FatFixtureScan,
                          testing::Values("demo", "fat12", "fat16", "fat32", "fat32_4k"));
+INSTANTIATE_TEST_SUITE_P(Images, FatScenarioScan, testing::Values("fat12", "fat16", "fat32", "fat32_4k"));
 
 TEST(FatTwoCopies, TheSecondCopyDecidesWhereTheyDiffer) {
     FatTestImage img;
