@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
     cli::Runner run;
     cli::AddDrivesCommand(app, session, run);
     cli::AddScanCommand(app, session, run);
+    cli::AddRecoverCommand(app, session, run);
     cli::AddSettingsCommand(app, session, run);
 
     try {

@@ -1,10 +1,12 @@
 #pragma once
-// The analysers this build has, for the scan driver.
+// The analysers and data readers this build has, for the scan driver and recovery.
 
+#include "core/DataReaders.h"
 #include "core/ScanDriver.h"
 
 namespace dorvane {
 
 AnalyserSet DefaultAnalysers();
+DataReaders DefaultReaders();
 
 } // namespace dorvane

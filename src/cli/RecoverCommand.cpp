@@ -1,0 +1,131 @@
+#include <CLI/CLI.hpp>
+#include <cctype>
+#include <cstdio>
+#include <fnmatch.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include "cli/CliScan.h"
+#include "cli/CliView.h"
+#include "cli/Commands.h"
+#include "cli/ExitCodes.h"
+#include "core/DefaultAnalysers.h"
+#include "core/FileTimes.h"
+#include "core/Recovery.h"
+#include "core/SameDisk.h"
+#include "core/Session.h"
+
+namespace dorvane::cli {
+
+namespace {
+
+struct RecoverOptions {
+    ScanOptions scan;
+    std::string out;
+    bool all = false;
+    std::vector<std::string> names;
+    bool noFolders = false;
+    bool noTimes = false;
+    bool yes = false;
+};
+
+// Questions go to the terminal when there is one; otherwise --yes answers them.
+class CliPrompts final : public RecoveryPrompts {
+  public:
+    explicit CliPrompts(bool yes) : yes_(yes) {}
+    bool AskYesNo(const std::string& text, const std::string& caption, PromptIcon) override {
+        std::fprintf(stderr, "%s\n%s\n", caption.c_str(), text.c_str());
+        if (yes_) return true;
+        if (!::isatty(STDIN_FILENO)) {
+            PrintError("not confirmed (no terminal to ask; pass --yes to go on)");
+            return false;
+        }
+        std::fputs("[y/N] ", stderr);
+        char line[16] = {};
+        if (!std::fgets(line, sizeof line, stdin)) return false;
+        return line[0] == 'y' || line[0] == 'Y';
+    }
+    void Warn(const std::string& text, const std::string& caption) override {
+        PrintError(caption.empty() ? text : caption + ": " + text);
+    }
+
+  private:
+    bool yes_;
+};
+
+bool NameMatches(const std::string& name, const std::vector<std::string>& patterns) {
+    for (const auto& p : patterns) {
+        if (p.find_first_of("*?[") != std::string::npos) {
+            if (::fnmatch(p.c_str(), name.c_str(), FNM_CASEFOLD) == 0) return true;
+        } else if (p.size() == name.size() &&
+                   std::equal(p.begin(), p.end(), name.begin(), [](char a, char b) {
+                       return std::tolower(static_cast<unsigned char>(a)) ==
+                              std::tolower(static_cast<unsigned char>(b));
+                   })) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int RunRecover(Session& session, const RecoverOptions& o) {
+    if (!o.all && o.names.empty()) {
+        PrintError("say which files: --all or --name NAME (wildcards allowed)");
+        return kBadUsage;
+    }
+    const int rc = RunScan(session, o.scan);
+    if (rc != kOk) return rc;
+
+    Catalogue& cat = session.catalogue;
+    cat.BuildView(0, 0, 0, session.drives);
+    std::int64_t total = 0;
+    for (auto pos : cat.ViewRows()) {
+        FileInfo& f = cat.At(pos);
+        if (o.all || NameMatches(f.Name, o.names)) {
+            f.Selected = 1;
+            total += f.Size;
+        }
+    }
+    cat.SetSelectedBytes(total);
+
+    session.settings.path = o.out;
+    session.settings.kfs = !o.noFolders;
+    session.settings.rts = !o.noTimes;
+
+    CliView view(!o.scan.quiet);
+    session.SetView(&view);
+    CliPrompts prompts(o.yes);
+    const SystemDiskLayout layout;
+    const DataReaders readers = DefaultReaders();
+    const auto counters =
+        StartRecovery(session, readers, prompts, layout, RecoveryOptions{CurrentUtcOffset()});
+    view.Finish();
+    session.SetView(nullptr);
+    if (!counters) return kBadUsage;
+    const std::int64_t failed = counters->Checked - counters->Written;
+    std::printf("%s\n", fmt::format("{} written, {} failed, {} bytes", counters->Written, failed,
+                                    counters->TotalBytes)
+                            .c_str());
+    if (session.stopRequest) return kInterrupted;
+    if (counters->Checked == 0) return kNothingFound;
+    return failed > 0 ? kUnreadable : kOk;
+}
+
+} // namespace
+
+void AddRecoverCommand(CLI::App& app, Session& session, Runner& run) {
+    auto o = std::make_shared<RecoverOptions>();
+    CLI::App* cmd = app.add_subcommand("recover", "Scan, then recover the chosen files into a folder");
+    AddScanOptions(*cmd, o->scan);
+    cmd->add_option("--out,-o", o->out, "Target folder (ideally on another disk)")->required();
+    auto* all = cmd->add_flag("--all", o->all, "Recover every file found");
+    cmd->add_option("--name", o->names, "Recover files with this name; * and ? allowed (repeatable)")
+        ->excludes(all);
+    cmd->add_flag("--no-folders", o->noFolders, "Put every file directly into the target folder");
+    cmd->add_flag("--no-times", o->noTimes, "Do not restore the files' modification times");
+    cmd->add_flag("--yes,-y", o->yes, "Answer yes to the same-disk warning");
+    cmd->callback([&session, &run, o] { run = [&session, o]() -> int { return RunRecover(session, *o); }; });
+}
+
+} // namespace dorvane::cli
