@@ -204,9 +204,10 @@ void TBuffer::DeriveGeometry(std::int64_t delivered, bool fat) {
     // An image file has no sector size of its own: one taken from a 4Kn disk counts its
     // sectors in the boot sector's size, and so must every bound here.
     const std::int32_t bootSector = boot.u16(0x0B);
-    if (device_.IsOpen() && !device_.IsBlockDevice() && bootSector > BytesPerSector && bootSector <= kMaxSectorSize &&
-        (bootSector & (bootSector - 1)) == 0)
-        ResizeBuffer(bootSector, static_cast<std::uint32_t>(buffer_.size() / static_cast<std::size_t>(BytesPerSector)));
+    if (device_.IsOpen() && !device_.IsBlockDevice() && bootSector > BytesPerSector &&
+        bootSector <= kMaxSectorSize && (bootSector & (bootSector - 1)) == 0)
+        ResizeBuffer(bootSector,
+                     static_cast<std::uint32_t>(buffer_.size() / static_cast<std::size_t>(BytesPerSector)));
 }
 
 void TBuffer::ResizeBuffer(std::int32_t sectorSize, std::uint32_t sectors) {

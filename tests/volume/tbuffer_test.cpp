@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -323,6 +324,23 @@ TEST_F(TBufferTest, VolumeStaysInsideItsExtent) {
         EXPECT_EQ(e->TotalClusters, 12288) << path;
         EXPECT_EQ(ReadAndCompare(*e, disk, 0, 2048, firstLength), 2048);
     }
+}
+
+// An image taken from a disk with 4 KiB logical sectors: its boot sector counts in those.
+TEST_F(TBufferTest, ImageWithLargeSectors) {
+    const std::string path = (dir.path() / "4kn.img").string();
+    if (std::system(("mkfs.fat -S 4096 -C '" + path + "' 8192 >/dev/null 2>&1").c_str()) != 0)
+        GTEST_SKIP() << "mkfs.fat unavailable";
+    AddDrive('d', path, 0, 8 << 20);
+    auto r = TBuffer::OpenVolume(session, "d", true, 16);
+    EXPECT_EQ(r->Status, 0);
+    EXPECT_EQ(r->BytesPerSector, 4096);
+    EXPECT_EQ(r->TotalClusters * r->SectorsPerCluster, 2048);
+    EXPECT_EQ(ReadAndCompare(*r, path, 4096 * 15 + 3000, 3 * 16 * 4096), 3 * 16 * 4096);
+    EXPECT_EQ(ReadAndCompare(*r, path, (8 << 20) - 100, 4096), 100);
+    Bytes buf(16);
+    EXPECT_EQ(r->ReadBytes(16, buf.data(), 8 << 20), 0);
+    EXPECT_TRUE(view.lines.empty());
 }
 
 TEST_F(TBufferTest, TruncatedDeviceGivesShortCounts) {
