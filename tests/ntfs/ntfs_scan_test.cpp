@@ -69,6 +69,62 @@ TEST_P(NtfsFixtureScan, ListsEveryDeletedFileAndRecoversTheIntactOnesExactly) {
     EXPECT_GT(checked, 0);
 }
 
+TEST_P(NtfsFixtureScan, ListsOnlyDeletedFilesUnderTheDriveLetterWithDeletedFoldersInTheTable) {
+    FatTestImage image;
+    LOAD_NTFS_FIXTURE_OR_SKIP(image, GetParam());
+    Session& s = image.Open();
+    ASSERT_EQ(NtfsDefaultScan(s, nullptr), 1);
+    std::map<std::string, ManifestRow> rows;
+    for (const ManifestRow& row : LoadManifest(GetParam()))
+        rows[row.path] = row;
+    const std::string root = std::string(1, static_cast<char>(std::toupper(s.drives[0].Letter))) + ":\\";
+    for (std::size_t i = 0; i < s.catalogue.Count(); ++i) {
+        const FileInfo& f = s.catalogue.At(i);
+        SCOPED_TRACE(ManifestPath(f));
+        EXPECT_EQ(f.FolderText().rfind(root, 0), 0u);
+        EXPECT_EQ(f.DriveLetter, s.drives[0].Letter);
+        const auto row = rows.find(ManifestPath(f));
+        ASSERT_NE(row, rows.end());
+        EXPECT_EQ(row->second.state, "deleted");
+        EXPECT_FALSE(row->second.Folder());
+        EXPECT_FALSE(f.RunsPending);
+    }
+    // The folders of /Projects, removed with their files, are in the table as deleted.
+    int deletedFolders = 0;
+    for (const FolderInfo& folder : s.drives[0].FolderTable) {
+        EXPECT_EQ(folder.FsType, s.drives[0].FsType);
+        for (const auto& [path, row] : rows)
+            if (row.Folder() && row.Tag("mft") == std::to_string(folder.Id)) {
+                EXPECT_EQ(folder.Deleted, 1) << path;
+                EXPECT_EQ(path.substr(path.rfind('/') + 1), folder.Name);
+                ++deletedFolders;
+            }
+    }
+    EXPECT_EQ(deletedFolders, 3);
+}
+
+// Live files exercise what the deleted ones may not: compressed, fragmented, sparse,
+// attribute lists. The reader gets the record number and size the scan would give.
+TEST_P(NtfsFixtureScan, ReadsEveryLiveFileExactly) {
+    FatTestImage image;
+    LOAD_NTFS_FIXTURE_OR_SKIP(image, GetParam());
+    Session& s = image.Open();
+    int checked = 0;
+    for (const ManifestRow& row : LoadManifest(GetParam())) {
+        if (row.state != "live" || row.Folder()) continue;
+        SCOPED_TRACE(row.path);
+        FileInfo f;
+        f.Source = kSourceNtfs;
+        f.RecordId = std::stoi(row.Tag("mft"));
+        f.Size = row.size;
+        std::vector<std::uint8_t> bytes;
+        ASSERT_EQ(Read(s, f, bytes), kReadOk);
+        EXPECT_EQ(Sha(bytes), row.sha256);
+        ++checked;
+    }
+    EXPECT_GT(checked, 10);
+}
+
 INSTANTIATE_TEST_SUITE_P(Images, NtfsFixtureScan,
                          ::testing::Values("ntfs", "ntfs_default", "ntfs_512", "ntfs_4k_sector"));
 

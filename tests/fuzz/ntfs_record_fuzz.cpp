@@ -1,0 +1,138 @@
+// Fuzzes what the NTFS analysis reads from disk: file records (fix-ups, the attribute
+// walk, names, attribute lists, run lists), LZNT1 units, and whole volumes whose MFT
+// records and boot sector come from the input. The first byte picks the mode.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/DataSink.h"
+#include "core/Session.h"
+#include "ntfs/DataStream.h"
+#include "ntfs/ExtractTarget.h"
+#include "ntfs/Lznt1.h"
+#include "ntfs/MftRecord.h"
+#include "ntfs/NtfsExtract.h"
+#include "ntfs/NtfsFolders.h"
+#include "ntfs/NtfsVolume.h"
+#include "ntfs/RunMap.h"
+#include "ntfs/SyntheticNtfs.h"
+#include "ntfs/Utf16.h"
+
+namespace {
+
+using namespace dorvane;
+
+class NullSink final : public DataSink {
+  public:
+    bool Write(const void*, std::size_t n) override {
+        written_ += static_cast<std::int64_t>(n);
+        return true;
+    }
+    std::int64_t Written() const override { return written_; }
+
+  private:
+    std::int64_t written_ = 0;
+};
+
+void Record(const std::uint8_t* data, std::size_t size) {
+    std::vector<std::uint8_t> rec(data, data + size);
+    ApplyFixups(rec);
+    const ByteReader r(rec.data(), rec.size());
+    AttributeWalker walk(r);
+    RunMap runs;
+    std::string text;
+    while (auto a = walk.Next()) {
+        if (a->NonResident()) {
+            runs.AddExtent(*a);
+            MapVcn(*a, a->FirstVcn());
+            MapVcn(*a, a->LastVcn());
+        } else if (a->Type() == ntfs::kAttributeList) {
+            ForEachListEntry(a->Value(), [](const AttributeListEntry&) { return true; });
+        }
+    }
+    runs.Finish();
+    runs.Map(0);
+    FileNameChoice name;
+    if (ChooseFileName(r, name)) AppendUtf16Le(name.Name, text);
+}
+
+void Compressed(const std::uint8_t* data, std::size_t size) {
+    std::vector<std::uint8_t> out(65536);
+    Lznt1Decompress(std::span<const std::uint8_t>(data, size), out);
+}
+
+// A valid small volume whose user records (from 16 on), or whose boot sector fields,
+// come from the input; then everything a scan and a recovery do with it.
+const std::vector<std::uint8_t>& Template() {
+    static const std::vector<std::uint8_t> image = [] {
+        test::SyntheticNtfs syn(4096, 256, 64);
+        test::SynRecord file(1024, 0);
+        file.Times(1, 2)
+            .FileName(5, u"seed.txt")
+            .NonResident(0x80, 0, 3, {{200, 2}, {0, 2}}, 16384, 10000, 1);
+        syn.Set(16, file);
+        return syn.Build();
+    }();
+    return image;
+}
+
+void Volume(const std::uint8_t* data, std::size_t size, bool boot) {
+    std::vector<std::uint8_t> img = Template();
+    if (boot) {
+        std::copy(data, data + std::min<std::size_t>(size, 0x48), img.begin() + 0x0B);
+    } else {
+        const std::size_t at = test::SyntheticNtfs::kMftCluster * 4096 + 16 * 1024;
+        std::copy(data, data + std::min(size, img.size() - at),
+                  img.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    static Session session; // texts and the catalogue for folder paths
+    session.catalogue.ClearCatalogue(session.drives);
+    NtfsVolume volume(&session);
+    if (volume.Open(std::make_unique<MemoryBytes>(img), boot) != NtfsOpenResult::Ok) return;
+    std::vector<std::uint8_t> bitmap;
+    volume.LoadMftBitmap(bitmap);
+    volume.LoadVolumeBitmap(bitmap);
+    DriveInfo drive;
+    drive.Letter = 'c';
+    NtfsFolders folders(session, drive, volume, nullptr);
+    DataStreamReader reader(volume, RecordFetch::Uncached, nullptr);
+    DataStream stream;
+    std::vector<std::uint8_t> rec;
+    const std::uint32_t count = std::min<std::uint32_t>(volume.RecordCount(), 64);
+    for (std::uint32_t n = 0; n < count; ++n) {
+        if (!volume.ReadFileRecord(n, rec, n % 2 == 0, nullptr)) continue;
+        const ByteReader r(rec.data(), rec.size());
+        FileNameChoice name;
+        if (ChooseFileName(r, name)) folders.BuildFolderPath(name.Parent);
+        if (!reader.Collect(n, r, stream)) continue;
+        NullSink sink;
+        ExtractTarget target(sink, std::min<std::int64_t>(stream.Size, 1 << 20), 16 * 4096,
+                             stream.InitializedSize);
+        if (WriteDataStream(volume, stream, target) == 0) target.Finish();
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 1) return 0;
+    const std::uint8_t mode = data[0] % 4;
+    ++data;
+    --size;
+    switch (mode) {
+    case 0:
+        Record(data, size);
+        break;
+    case 1:
+        Compressed(data, size);
+        break;
+    case 2:
+        Volume(data, size, false);
+        break;
+    default:
+        Volume(data, size, true);
+        break;
+    }
+    return 0;
+}
