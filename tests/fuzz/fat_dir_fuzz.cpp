@@ -7,12 +7,12 @@
 // first copy on; also over the second unless they differ) and what goes over the folders
 // (the FAT12/16 root region, or cluster 2 on, where the FAT32 root is).
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -123,28 +123,38 @@ void Volume(const std::uint8_t* data, std::size_t size) {
     size -= 3;
     const std::size_t tables = std::min({split, size, static_cast<std::size_t>(2 * l.fatSectors * 512)});
 
-    const std::string path = ImagePath();
-    std::FILE* f = std::fopen(path.c_str(), "w+b");
-    if (!f) return;
+    // One sparse image file for the whole run; each input rewrites what it uses and
+    // clears what the one before wrote.
+    static const std::string path = ImagePath();
+    static const int fd = [] {
+        const int d = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (d >= 0 && ::ftruncate(d, static_cast<off_t>(kLayouts[2].sectors) * 512) != 0) return -1;
+        return d;
+    }();
+    static std::vector<std::pair<off_t, std::size_t>> written;
+    if (fd < 0) return;
+    const std::vector<std::uint8_t> zeros(1 << 16, 0);
+    for (const auto& [at, n] : written)
+        for (std::size_t done = 0; done < n; done += zeros.size())
+            (void)::pwrite(fd, zeros.data(), std::min(zeros.size(), n - done), at + static_cast<off_t>(done));
+    written.clear();
+    auto put = [&](off_t at, const std::uint8_t* bytes, std::size_t n) {
+        if (n == 0) return;
+        (void)::pwrite(fd, bytes, n, at);
+        written.emplace_back(at, n);
+    };
     const std::vector<std::uint8_t> boot = BootSector(l);
-    std::fwrite(boot.data(), 1, boot.size(), f);
-    std::fseek(f, static_cast<long>(l.reserved * 512), SEEK_SET);
-    std::fwrite(data, 1, tables, f);
-    if (!(flags & 0x40)) { // the same bytes over the second copy, unless the copies should differ
-        std::fseek(f, static_cast<long>((l.reserved + l.fatSectors) * 512), SEEK_SET);
-        std::fwrite(data, 1, std::min<std::size_t>(tables, l.fatSectors * 512), f);
-    }
-    const long folders = static_cast<long>((l.reserved + 2 * l.fatSectors) * 512);
-    std::fseek(f, folders, SEEK_SET);
-    std::fwrite(data + tables, 1, size - tables, f);
-    std::fflush(f);
-    if (::ftruncate(fileno(f), static_cast<off_t>(l.sectors) * 512) != 0) {
-        std::fclose(f);
-        return;
-    }
-    std::fclose(f);
+    put(0, boot.data(), boot.size());
+    put(static_cast<off_t>(l.reserved) * 512, data, tables);
+    if (!(flags & 0x40)) // the same bytes over the second copy, unless the copies should differ
+        put(static_cast<off_t>(l.reserved + l.fatSectors) * 512, data,
+            std::min<std::size_t>(tables, l.fatSectors * 512));
+    const off_t folders = static_cast<off_t>(l.reserved + 2 * l.fatSectors) * 512;
+    put(folders, data + tables, size - tables);
 
-    Session s;
+    static Session s; // one session: its catalogue keeps its slots from run to run
+    s.catalogue.ClearCatalogue(s.drives);
+    s.drives.clear();
     DriveInfo d;
     d.Letter = 'c';
     d.DeviceName = path;
