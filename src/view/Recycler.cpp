@@ -48,7 +48,7 @@ class Cp1252 {
                     s.assign(out, sizeof out - ol);
                 ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
             }
-            if (s.empty()) s = "?";
+            if (s.empty()) s.push_back('?');
         }
         if (cd != reinterpret_cast<iconv_t>(-1)) ::iconv_close(cd);
     }
