@@ -91,6 +91,8 @@ class FatFolderWalk {
     Mode mode_;
     FatConditionRater* rater_ = nullptr;
     std::vector<FileInfo>* eraseList_ = nullptr;
+    // A deleted folder's later clusters are almost never the next ones (files were
+    // written between): reading on lists other files' bytes as entries, so we stop.
     FreeLinkRule freeLinkRule_ = FreeLinkRule::EndFolder;
     bool fat32_ = false;
 
