@@ -11,7 +11,6 @@
 #include "cli/Commands.h"
 #include "cli/ExitCodes.h"
 #include "core/DefaultAnalysers.h"
-#include "core/FileTimes.h"
 #include "core/Recovery.h"
 #include "core/SameDisk.h"
 #include "core/Session.h"
@@ -99,7 +98,7 @@ int RunRecover(Session& session, const RecoverOptions& o) {
     const SystemDiskLayout layout;
     const DataReaders readers = DefaultReaders();
     const auto counters =
-        StartRecovery(session, readers, prompts, layout, RecoveryOptions{CurrentUtcOffset()});
+        StartRecovery(session, readers, prompts, layout, RecoveryOptions{session.utcOffset});
     view.Finish();
     session.SetView(nullptr);
     if (!counters) return kBadUsage;

@@ -1,8 +1,10 @@
 #include "core/Session.h"
 
+#include "core/FileTimes.h"
+
 namespace dorvane {
 
-Session::Session() = default;
+Session::Session() : utcOffset(CurrentUtcOffset()) {}
 
 void Session::Log(const std::string& text, LogKind kind, bool box) {
     if (quiet.load()) return;

@@ -26,6 +26,8 @@ public:
 
     TDriveInfoArray drives;
     int currentDrive = 0;
+    // Seconds east of UTC, taken once at start-up: file times are shown and restored with it.
+    long utcOffset = 0;
     TProgramSettings settings;
     std::atomic<bool> stopRequest{false};
     // While set, no log line is written (a silent reset after erasing).
