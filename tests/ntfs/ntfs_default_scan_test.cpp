@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/MessageIds.h"
+#include "ntfs/MftRecord.h"
 #include "ntfs/NtfsDefaultScan.h"
 #include "ntfs/SyntheticDrive.h"
 
@@ -230,7 +231,13 @@ TEST(NtfsDefaultScan, ReportsVolumesItCannotUse) {
         int message; // -1: none
     };
     const std::size_t mft = SyntheticNtfs::kMftCluster * kCluster;
+    std::vector<std::uint8_t> record0(good.begin() + static_cast<std::ptrdiff_t>(mft),
+                                      good.begin() + static_cast<std::ptrdiff_t>(mft + 1024));
+    ApplyFixups(record0);
+    const std::size_t mftBitmap =
+        mft + FindAttribute(ByteReader(record0.data(), record0.size()), 0xB0)->Offset();
     const Case cases[] = {
+        {"no $BITMAP in the MFT record", mftBitmap, {0xC0}, 1, msg::MftBitmapError},
         {"not NTFS", 3, {'F', 'A', 'T', '3'}, 0, -1},
         {"MFT record 0 broken", mft, {'B', 'A', 'A', 'D'}, 1, msg::CannotLoadMft},
         {"$Bitmap record broken", mft + 6 * 1024, {'B', 'A', 'A', 'D'}, 1, msg::CannotReadBitmap},

@@ -125,6 +125,36 @@ TEST_P(NtfsFixtureScan, ReadsEveryLiveFileExactly) {
     EXPECT_GT(checked, 10);
 }
 
+// The NTFS partition of a disk image: the volume starts 51 MiB into the device.
+TEST(NtfsPartitionScan, ScansAndRecoversTheNtfsPartitionOfADisk) {
+    FatTestImage image;
+    LOAD_NTFS_FIXTURE_OR_SKIP(image, "mbr_disk");
+    Session& s = image.Open();
+    int ntfs = -1;
+    for (std::size_t i = 0; i < s.drives.size(); ++i)
+        if (s.drives[i].FsType == 3) ntfs = static_cast<int>(i);
+    ASSERT_GE(ntfs, 0);
+    ASSERT_EQ(s.drives[static_cast<std::size_t>(ntfs)].DeviceOffset, 53477376);
+    s.currentDrive = ntfs;
+    ASSERT_EQ(NtfsDefaultScan(s, nullptr), 1);
+    const auto found = Found(s);
+    int checked = 0;
+    for (const ManifestRow& row : LoadManifest("mbr_disk.p2")) {
+        if (row.state != "deleted" || row.Folder() || row.size == 0 || row.overwritten != "no") continue;
+        SCOPED_TRACE(row.path);
+        auto it = found.find(row.path);
+        ASSERT_NE(it, found.end());
+        EXPECT_EQ(it->second->DriveIndex, ntfs);
+        s.currentDrive = 0; // the reader switches to the record's drive itself
+        std::vector<std::uint8_t> bytes;
+        ASSERT_EQ(Read(s, *it->second, bytes), kReadOk);
+        EXPECT_EQ(Sha(bytes), row.sha256);
+        EXPECT_EQ(s.currentDrive, 0);
+        ++checked;
+    }
+    EXPECT_GT(checked, 5);
+}
+
 INSTANTIATE_TEST_SUITE_P(Images, NtfsFixtureScan,
                          ::testing::Values("ntfs", "ntfs_default", "ntfs_512", "ntfs_4k_sector"));
 
