@@ -12,7 +12,7 @@ namespace dorvane {
 
 NtfsScanState::NtfsScanState(Session& s, TScanThread* t, NtfsVolume& v, DriveInfo& d)
     : session(s), scan(t), volume(v), drive(d), folders(s, d, v, t), streams(v, RecordFetch::Uncached, t),
-      bias(LocalTimeBiasMinutes()) {}
+      bias(static_cast<int>(-s.utcOffset / 60)) {}
 
 int NtfsDefaultScan(Session& session, TScanThread* scan) {
     try {

@@ -39,7 +39,7 @@ struct NtfsScanState {
     DataStream stream;
     std::vector<std::uint8_t> record;
     std::vector<std::uint8_t> probe; // clusters handed to the header check
-    int bias = 0;                    // time-zone bias of this scan, minutes
+    int bias = 0;                    // UTC minus local time, minutes (the session's, from start-up)
 };
 
 // First pass: one found-file record per deleted file record. False when the bitmaps

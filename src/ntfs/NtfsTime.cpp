@@ -20,13 +20,6 @@ double FileTimeToLocal(std::uint64_t fileTime, int biasMinutes) {
     return static_cast<double>(seconds) / kSecondsPerDay + kUnixEpochDays - biasMinutes / kMinutesPerDay;
 }
 
-int LocalTimeBiasMinutes() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    if (!localtime_r(&now, &local)) return 0;
-    return static_cast<int>(-local.tm_gmtoff / 60);
-}
-
 double NowAsLocal(int biasMinutes) {
     const auto seconds = static_cast<std::int64_t>(std::time(nullptr));
     return static_cast<double>(seconds) / kSecondsPerDay + kUnixEpochDays - biasMinutes / kMinutesPerDay;

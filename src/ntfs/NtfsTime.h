@@ -8,9 +8,6 @@ namespace dorvane {
 // biasMinutes is UTC minus local time, in minutes (negative east of Greenwich).
 double FileTimeToLocal(std::uint64_t fileTime, int biasMinutes);
 
-// The zone's bias now, daylight saving included, from the C library.
-int LocalTimeBiasMinutes();
-
 // The current time as a local TDateTime.
 double NowAsLocal(int biasMinutes);
 

@@ -59,6 +59,7 @@ TEST(NtfsDefaultScan, ListsDeletedFilesWithNameFolderSizeDatesAndCondition) {
     syn.SetInUse(40, true);
     SyntheticDrive d(syn.Build());
     Session& s = d.S();
+    s.utcOffset = 2 * 3600; // two hours east of UTC
     const char letter = static_cast<char>(std::toupper(s.drives[0].Letter));
     ASSERT_EQ(NtfsDefaultScan(s, nullptr), 1);
 
@@ -73,8 +74,8 @@ TEST(NtfsDefaultScan, ListsDeletedFilesWithNameFolderSizeDatesAndCondition) {
     EXPECT_EQ(report->Source, kSourceNtfs);
     EXPECT_EQ(report->RecordSector, -1);
     EXPECT_FALSE(report->Exists);
-    EXPECT_NEAR(report->Created, 43831.0, 0.6); // 2020-01-01 UTC, in local time
-    EXPECT_GT(report->Modified, report->Created);
+    EXPECT_NEAR(report->Created, 43831.0 + 2.0 / 24, 1e-9); // 2020-01-01 00:00 UTC at 02:00 local
+    EXPECT_NEAR(report->Modified, 43831.0 + 2.0 / 24 + 1.0 / 1440, 1e-9);
 
     ASSERT_TRUE(d.Find("Long name.txt"));
     EXPECT_EQ(d.Find("Long name.txt")->Condition, 100); // resident

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <numeric>
 
 #include "ntfs/Lznt1.h"
 #include "ntfs/MftRecord.h"
+#include "ntfs/NtfsTime.h"
 #include "ntfs/RunList.h"
 #include "ntfs/RunMap.h"
 #include "ntfs/SyntheticNtfs.h"
@@ -303,6 +305,26 @@ TEST(Lznt1, RefusesDataThatIsNotLznt1) {
         std::vector<std::uint8_t> out(65536);
         EXPECT_FALSE(Lznt1Decompress(in, out));
     }
+}
+
+TEST(NtfsTime, FileTimesBecomeLocalDaysInWholeSeconds) {
+    struct Case {
+        std::uint64_t fileTime;
+        int bias;
+        double days;
+    };
+    const Case cases[] = {
+        {116444736000000000ull, 0, 25569.0},              // 1970-01-01
+        {132223104000000000ull, 0, 43831.0},              // 2020-01-01
+        {132223104000000000ull + 9999999, 0, 43831.0},    // sub-second part dropped
+        {132223104000000000ull, -60, 43831.0 + 1.0 / 24}, // one hour east of UTC
+        {132223104000000000ull, 300, 43831.0 - 5.0 / 24}, // five hours west
+        {0, 0, -109205.0},                                // 1601-01-01
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(FileTimeToLocal(c.fileTime, c.bias), c.days, 1e-9) << c.fileTime;
+    EXPECT_TRUE(std::isfinite(FileTimeToLocal(~0ull, 0)));
+    EXPECT_TRUE(std::isfinite(FileTimeToLocal(0x8000000000000000ull, 0)));
 }
 
 } // namespace
