@@ -91,7 +91,11 @@ int WriteDataStream(NtfsVolume& volume, const DataStream& stream, ExtractTarget&
             }
             const std::int64_t zeroClusters =
                 units ? hole / kCompressionUnitClusters * kCompressionUnitClusters : hole;
-            target.Zeros(static_cast<std::uint64_t>(zeroClusters) * static_cast<std::uint64_t>(cluster));
+            std::uint64_t zeroBytes = 0;
+            if (__builtin_mul_overflow(static_cast<std::uint64_t>(zeroClusters),
+                                       static_cast<std::uint64_t>(cluster), &zeroBytes))
+                zeroBytes = UINT64_MAX; // a damaged length: the target's limit ends it
+            target.Zeros(zeroBytes);
             vcn += hole;
         }
         if (!target.Ok()) return kNtfsTargetFull;
