@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "core/MemorySink.h"
+#include "core/MessageIds.h"
 #include "core/ReadResult.h"
+#include "core/ScanThread.h"
 #include "fat/FatTestImage.h"
 #include "ntfs/NtfsDefaultScan.h"
 #include "ntfs/NtfsExtract.h"
@@ -123,6 +126,24 @@ TEST_P(NtfsFixtureScan, ReadsEveryLiveFileExactly) {
         ++checked;
     }
     EXPECT_GT(checked, 10);
+}
+
+// On the scan thread, as the scan driver runs it: reports reach the view, results match.
+TEST(NtfsThreadScan, ReportsThroughTheScanThread) {
+    FatTestImage image;
+    LOAD_NTFS_FIXTURE_OR_SKIP(image, "ntfs");
+    Session& s = image.Open();
+    TScanThread thread(s, NtfsDefaultScan);
+    EXPECT_EQ(thread.Run(), 1);
+    EXPECT_EQ(s.catalogue.Count(), 24u);
+    EXPECT_NE(std::find(image.log.lines.begin(), image.log.lines.end(), s.Msg(msg::Analyzing)),
+              image.log.lines.end());
+    ASSERT_FALSE(image.log.progress.empty());
+    for (int p : image.log.progress) {
+        EXPECT_GE(p, 0);
+        EXPECT_LE(p, 100);
+    }
+    EXPECT_EQ(image.log.progress.back(), 0);
 }
 
 // The NTFS partition of a disk image: the volume starts 51 MiB into the device.
