@@ -1,5 +1,7 @@
 #include "core/RegDocument.h"
 
+#include "volume/Utf16.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -149,24 +151,6 @@ class LineReader {
     int number_ = 0;
 };
 
-void AppendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
 std::string Quote(std::string_view s) {
     std::string out = "\"";
     for (char c : s) {
@@ -243,20 +227,9 @@ std::string DecodeRegText(std::span<const std::uint8_t> bytes) {
         }
         return out;
     }
-    const std::size_t units = bytes.size() / 2;
-    auto unit = [&](std::size_t i) -> std::uint32_t { return bytes[2 * i] | (bytes[2 * i + 1] << 8); };
-    for (std::size_t i = 0; i < units; ++i) {
-        const std::uint32_t u = unit(i);
-        if (u == 0) break;
-        if (u >= 0xD800 && u < 0xDC00 && i + 1 < units && unit(i + 1) >= 0xDC00 && unit(i + 1) < 0xE000) {
-            AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (unit(i + 1) - 0xDC00));
-            ++i;
-        } else if ((u >= 0xD800 && u < 0xE000) || u == 0xFFFF) {
-            out.push_back('?');
-        } else {
-            AppendUtf8(out, u);
-        }
-    }
+    std::size_t units = 0;
+    while (units < bytes.size() / 2 && (bytes[2 * units] | bytes[2 * units + 1]) != 0) ++units;
+    AppendUtf16Le(ByteReader(bytes.data(), units * 2), out);
     return out;
 }
 

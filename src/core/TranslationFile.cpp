@@ -1,5 +1,7 @@
 #include "core/TranslationFile.h"
 
+#include "volume/Utf16.h"
+
 #include "volume/ByteReader.h"
 
 #include <cerrno>
@@ -14,44 +16,10 @@ constexpr std::uint32_t kEntryPrefix = 8;    // DataSize + HeaderSize
 constexpr std::uint32_t kMinHeaderSize = 12; // the two sizes and two empty names
 constexpr unsigned kStringsPerBlock = 16;
 
-void AppendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-// `units` UTF-16LE code units at `offset`; unpaired surrogates and U+FFFF become "?",
-// as a conversion to a code page would leave them.
+// `units` UTF-16LE code units at `offset`.
 std::string Utf16ToUtf8(const ByteReader& r, std::uint64_t offset, std::uint64_t units) {
     std::string out;
-    out.reserve(static_cast<std::size_t>(units));
-    for (std::uint64_t i = 0; i < units; ++i) {
-        const std::uint32_t u = r.u16(offset + 2 * i);
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units) {
-            const std::uint32_t low = r.u16(offset + 2 * (i + 1));
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
-                ++i;
-                continue;
-            }
-        }
-        if ((u >= 0xD800 && u <= 0xDFFF) || u == 0xFFFF)
-            out += '?';
-        else
-            AppendUtf8(out, u);
-    }
+    AppendUtf16Le(r.sub(offset, 2 * units), out);
     return out;
 }
 

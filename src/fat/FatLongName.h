@@ -7,7 +7,7 @@
 #include <string>
 
 #include "fat/FatDirEntry.h"
-#include "fat/Utf16.h"
+#include "volume/Utf16.h"
 
 namespace dorvane {
 

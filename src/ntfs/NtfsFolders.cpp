@@ -7,7 +7,7 @@
 #include "ntfs/MftRecord.h"
 #include "ntfs/NtfsLayout.h"
 #include "ntfs/NtfsVolume.h"
-#include "ntfs/Utf16.h"
+#include "volume/Utf16.h"
 
 namespace dorvane {
 

@@ -13,7 +13,7 @@
 #include "ntfs/NtfsLayout.h"
 #include "ntfs/NtfsTime.h"
 #include "ntfs/NtfsVolume.h"
-#include "ntfs/Utf16.h"
+#include "volume/Utf16.h"
 
 namespace dorvane {
 

@@ -9,7 +9,7 @@
 
 #include "core/Catalogue.h"
 #include "core/FileInfo.h"
-#include "fat/Utf16.h"
+#include "volume/Utf16.h"
 #include "volume/ByteReader.h"
 
 namespace dorvane {

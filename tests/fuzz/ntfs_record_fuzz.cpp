@@ -17,7 +17,7 @@
 #include "ntfs/NtfsVolume.h"
 #include "ntfs/RunMap.h"
 #include "ntfs/SyntheticNtfs.h"
-#include "ntfs/Utf16.h"
+#include "volume/Utf16.h"
 
 namespace {
 

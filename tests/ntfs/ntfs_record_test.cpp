@@ -12,7 +12,7 @@
 #include "ntfs/RunList.h"
 #include "ntfs/RunMap.h"
 #include "ntfs/SyntheticNtfs.h"
-#include "ntfs/Utf16.h"
+#include "volume/Utf16.h"
 
 namespace dorvane::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "ntfs/Utf16.h"
+#include "volume/Utf16.h"
 
 #include <cstdint>
 
@@ -24,26 +24,36 @@ void AppendCodePoint(std::uint32_t cp, std::string& out) {
     }
 }
 
-} // namespace
-
-void AppendUtf16Le(const ByteReader& src, std::string& out) {
-    const std::size_t units = src.size() / 2;
-    for (std::size_t i = 0; i < units; ++i) {
-        const std::uint32_t u = src.u16(i * 2);
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units) {
-            const std::uint32_t low = src.u16((i + 1) * 2);
+// Decodes count units fetched by unit(i).
+template <class Unit>
+void Append(std::size_t count, Unit unit, std::string& out) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t u = unit(i);
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < count) {
+            const std::uint32_t low = unit(i + 1);
             if (low >= 0xDC00 && low <= 0xDFFF) {
                 AppendCodePoint(0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00), out);
                 ++i;
                 continue;
             }
         }
-        if ((u >= 0xD800 && u <= 0xDFFF) || u == 0xFFFF) {
+        if ((u >= 0xD800 && u <= 0xDFFF) || u == 0xFFFF)
             out.push_back('?');
-            continue;
-        }
-        AppendCodePoint(u, out);
+        else
+            AppendCodePoint(u, out);
     }
+}
+
+} // namespace
+
+void AppendUtf16(const char16_t* units, std::size_t count, std::string& out) {
+    Append(
+        count, [units](std::size_t i) { return static_cast<std::uint32_t>(units[i]); }, out);
+}
+
+void AppendUtf16Le(const ByteReader& src, std::string& out) {
+    Append(
+        src.size() / 2, [&src](std::size_t i) { return static_cast<std::uint32_t>(src.u16(i * 2)); }, out);
 }
 
 } // namespace dorvane
