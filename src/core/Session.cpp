@@ -1,10 +1,17 @@
 #include "core/Session.h"
 
 #include "core/FileTimes.h"
+#include "core/MessageIds.h"
+#include "ntfs/NtfsVolumeQueries.h"
 
 namespace dorvane {
 
-Session::Session() : utcOffset(CurrentUtcOffset()) {}
+Session::Session() : utcOffset(CurrentUtcOffset()) {
+    driveSources.Unassigned = texts.Msg(msg::CaptionUnassigned);
+    driveSources.Unmounted = texts.Msg(msg::CaptionUnmounted);
+    driveSources.Unallocated = texts.Msg(msg::CaptionUnallocated);
+    driveSources.NtfsFreeClusters = NtfsFreeClusters;
+}
 
 void Session::Log(const std::string& text, LogKind kind, bool box) {
     if (quiet.load()) return;

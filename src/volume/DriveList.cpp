@@ -38,7 +38,7 @@ std::string Upper(std::string s) {
 
 // Fills geometry and sizes: the mounted file system's own figures, else the boot sector's,
 // else 512-byte clusters over the extent.
-void FillGeometry(DriveInfo& d, Device& dev, const VolumeSpec& v) {
+void FillGeometry(DriveInfo& d, Device& dev, const VolumeSpec& v, const DriveSources& src) {
     std::int64_t clusters = 0, freeClusters = -1;
     struct statvfs st {};
     if (!v.MountPoint.empty() && ::statvfs(v.MountPoint.c_str(), &st) == 0 && st.f_blocks > 0) {
@@ -49,6 +49,8 @@ void FillGeometry(DriveInfo& d, Device& dev, const VolumeSpec& v) {
         d.BytesPerCluster = g->BytesPerCluster;
         clusters = g->TotalClusters;
         freeClusters = g->FreeClusters;
+        if (freeClusters < 0 && d.FsType == 3 && src.NtfsFreeClusters)
+            freeClusters = src.NtfsFreeClusters(dev, v.DeviceOffset, v.Length);
     } else {
         d.BytesPerCluster = 512;
         clusters = v.Length / 512;
@@ -81,7 +83,7 @@ bool AddVolume(TDriveInfoArray& list, const VolumeSpec& v, std::uint32_t diskNum
     d.FsName = probe.Name();
     d.Label = probe.Label;
     d.FsType = static_cast<std::uint8_t>(FileSystemKind(d.FsName));
-    FillGeometry(d, *dev, v);
+    FillGeometry(d, *dev, v, src);
     d.Letter = letters.LetterFor(v.DevicePath, v.DeviceOffset);
     if (d.Letter != '?')
         d.Caption =

@@ -3,6 +3,7 @@
 // stretches of every disk.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 
 namespace dorvane {
 
+class Device;
 class DriveLetters;
 
 struct DriveSources {
@@ -22,6 +24,8 @@ struct DriveSources {
     std::string Unassigned = "Unassigned";
     std::string Unmounted = "Unmounted";
     std::string Unallocated = "Unallocated";
+    // Free clusters of an unmounted NTFS volume from its own bitmap (-1: unknown).
+    std::function<std::int64_t(Device&, std::int64_t offset, std::int64_t length)> NtfsFreeClusters;
 };
 
 struct EnumerateResult {

@@ -256,3 +256,34 @@ TEST(EnumerateDrives, Fat32SizesMatchFsck) {
 
 } // namespace
 } // namespace dorvane
+
+#include "core/Session.h"
+
+namespace dorvane {
+namespace {
+
+// An unmounted NTFS image counts its free clusters in its own bitmap, as ntfsinfo does.
+TEST(EnumerateDrives, NtfsFreeSpaceMatchesNtfsinfo) {
+    test::TempDir tmp;
+    const std::string img = test::FixtureImage("ntfs.img", tmp.path());
+    ASSERT_FALSE(img.empty());
+    const std::string out = (tmp.path() / "info.txt").string();
+    ASSERT_EQ(std::system(("ntfsinfo -m '" + img + "' > '" + out + "' 2>/dev/null").c_str()), 0);
+    std::ifstream in(out);
+    std::string line;
+    long long freeClusters = -1;
+    while (std::getline(in, line))
+        if (auto at = line.find("Free Clusters:"); at != std::string::npos)
+            freeClusters = std::atoll(line.c_str() + at + 14);
+    ASSERT_GE(freeClusters, 0);
+
+    Session s;
+    s.driveSources.Devices = false;
+    s.driveSources.Images = {img};
+    s.EnumerateDrives();
+    ASSERT_EQ(s.drives.size(), 1u);
+    EXPECT_EQ(s.drives[0].FreeBytes, freeClusters * s.drives[0].BytesPerCluster);
+}
+
+} // namespace
+} // namespace dorvane
