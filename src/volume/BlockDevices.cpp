@@ -1,5 +1,7 @@
 #include "volume/BlockDevices.h"
 
+#include "volume/SysFiles.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -12,30 +14,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadLine(const fs::path& p) {
-    std::ifstream in(p);
-    std::string s;
-    std::getline(in, s);
-    return s;
-}
-
-std::int64_t ReadNumber(const fs::path& p) {
-    try {
-        return std::stoll(ReadLine(p));
-    } catch (...) {
-        return -1;
-    }
-}
-
 void ReadDev(const fs::path& dir, unsigned& major, unsigned& minor) {
-    const std::string dev = ReadLine(dir / "dev");
-    const auto colon = dev.find(':');
-    if (colon == std::string::npos) return;
-    try {
-        major = static_cast<unsigned>(std::stoul(dev.substr(0, colon)));
-        minor = static_cast<unsigned>(std::stoul(dev.substr(colon + 1)));
-    } catch (...) {
-    }
+    ParseDevNumbers(ReadFirstLine(dir / "dev"), major, minor);
 }
 
 bool Skipped(const std::string& name) {
@@ -54,13 +34,13 @@ std::vector<BlockDisk> ListBlockDisks(const std::string& sysBlock, const std::st
         const std::string name = entry.path().filename().string();
         if (Skipped(name)) continue;
         const fs::path dir = entry.path();
-        const std::int64_t sectors = ReadNumber(dir / "size"); // always 512-byte units
+        const std::int64_t sectors = ReadNumberFile(dir / "size"); // always 512-byte units
         if (sectors <= 0) continue;
         if (fs::exists(dir / "partition", ec)) {
             BlockPartition p;
             p.Name = name;
             p.Path = devDir + "/" + name;
-            p.Start = ReadNumber(dir / "start") * 512;
+            p.Start = ReadNumberFile(dir / "start") * 512;
             p.Length = sectors * 512;
             ReadDev(dir, p.Major, p.Minor);
             // The parent disk is the directory this partition lives in.
@@ -73,7 +53,7 @@ std::vector<BlockDisk> ListBlockDisks(const std::string& sysBlock, const std::st
         d.Name = name;
         d.Path = devDir + "/" + name;
         d.Size = sectors * 512;
-        d.Removable = ReadNumber(dir / "removable") == 1;
+        d.Removable = ReadNumberFile(dir / "removable") == 1;
         ReadDev(dir, d.Major, d.Minor);
         disks[name] = d;
     }

@@ -1,5 +1,7 @@
 #include "volume/MountTable.h"
 
+#include "volume/SysFiles.h"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -10,13 +12,6 @@ namespace dorvane {
 namespace fs = std::filesystem;
 
 namespace {
-std::string ReadLine(const fs::path& p) {
-    std::ifstream in(p);
-    std::string s;
-    std::getline(in, s);
-    return s;
-}
-
 std::string Canonical(const std::string& p) {
     std::error_code ec;
     auto c = fs::weakly_canonical(p, ec);
@@ -52,14 +47,7 @@ MountTable MountTable::Parse(const std::string& text) {
         }
         MountEntry e;
         ls >> e.FsType >> e.Source;
-        const auto colon = majmin.find(':');
-        if (colon == std::string::npos) continue;
-        try {
-            e.Major = static_cast<unsigned>(std::stoul(majmin.substr(0, colon)));
-            e.Minor = static_cast<unsigned>(std::stoul(majmin.substr(colon + 1)));
-        } catch (...) {
-            continue;
-        }
+        if (!ParseDevNumbers(majmin, e.Major, e.Minor)) continue;
         e.MountPoint = UnescapeMountField(point);
         e.Source = UnescapeMountField(e.Source);
         t.mounts_.push_back(std::move(e));
@@ -76,19 +64,13 @@ MountTable MountTable::Load(const std::string& mountinfo, const std::string& sys
     for (const auto& entry : fs::directory_iterator(sysBlock, ec)) {
         const auto name = entry.path().filename().string();
         if (name.rfind("loop", 0) != 0) continue;
-        const std::string backing = ReadLine(entry.path() / "loop" / "backing_file");
+        const std::string backing = ReadFirstLine(entry.path() / "loop" / "backing_file");
         if (backing.empty()) continue;
         LoopBacking lb;
         lb.BackingFile = Canonical(backing);
-        try {
-            lb.Offset = std::stoll(ReadLine(entry.path() / "loop" / "offset"));
-            const std::string dev = ReadLine(entry.path() / "dev");
-            const auto colon = dev.find(':');
-            lb.Major = static_cast<unsigned>(std::stoul(dev.substr(0, colon)));
-            lb.Minor = static_cast<unsigned>(std::stoul(dev.substr(colon + 1)));
-        } catch (...) {
+        lb.Offset = ReadNumberFile(entry.path() / "loop" / "offset");
+        if (lb.Offset < 0 || !ParseDevNumbers(ReadFirstLine(entry.path() / "dev"), lb.Major, lb.Minor))
             continue;
-        }
         t.loops_.push_back(lb);
     }
     return t;
