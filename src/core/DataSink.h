@@ -8,7 +8,7 @@
 namespace dorvane {
 
 class DataSink {
-public:
+  public:
     virtual ~DataSink() = default;
     // Appends n bytes; false when they could not all be written (disk full).
     virtual bool Write(const void* data, std::size_t n) = 0;

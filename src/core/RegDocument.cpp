@@ -228,7 +228,8 @@ std::string DecodeRegText(std::span<const std::uint8_t> bytes) {
         return out;
     }
     std::size_t units = 0;
-    while (units < bytes.size() / 2 && (bytes[2 * units] | bytes[2 * units + 1]) != 0) ++units;
+    while (units < bytes.size() / 2 && (bytes[2 * units] | bytes[2 * units + 1]) != 0)
+        ++units;
     AppendUtf16Le(ByteReader(bytes.data(), units * 2), out);
     return out;
 }

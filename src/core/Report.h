@@ -9,7 +9,7 @@ namespace dorvane {
 enum class LogKind { Info, Warning, Error };
 
 class ScanView {
-public:
+  public:
     virtual ~ScanView() = default;
     // Appends a new status-log line; box asks for a message box as well.
     virtual void LogLine(const std::string& text, LogKind kind, bool box) = 0;
@@ -20,7 +20,7 @@ public:
 
 // Drops everything; the default until a real view is attached.
 class NullView final : public ScanView {
-public:
+  public:
     void LogLine(const std::string&, LogKind, bool) override {}
     void LogStatus(const std::string&) override {}
     void SetProgress(int) override {}

@@ -21,7 +21,7 @@
 namespace dorvane {
 
 class Session {
-public:
+  public:
     Session();
 
     TDriveInfoArray drives;
@@ -58,7 +58,7 @@ public:
     // catalogue.CommitFoundFile() is called.
     FileInfo& AddFoundFile();
 
-private:
+  private:
     NullView nullView_;
     ScanView* view_ = &nullView_;
     DriveLetters letters_;

@@ -9,8 +9,8 @@
 
 #include "core/Catalogue.h"
 #include "core/FileInfo.h"
-#include "volume/Utf16.h"
 #include "volume/ByteReader.h"
+#include "volume/Utf16.h"
 
 namespace dorvane {
 
