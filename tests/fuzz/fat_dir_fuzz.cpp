@@ -22,23 +22,12 @@
 #include "fat/FatDefaultScan.h"
 #include "fat/FatDirEntry.h"
 #include "fat/FatLongName.h"
+#include "support/CountingSink.h"
 #include "view/Recycler.h"
 
 namespace {
 
 using namespace dorvane;
-
-class NullSink final : public DataSink {
-  public:
-    bool Write(const void*, std::size_t n) override {
-        written_ += static_cast<std::int64_t>(n);
-        return true;
-    }
-    std::int64_t Written() const override { return written_; }
-
-  private:
-    std::int64_t written_ = 0;
-};
 
 struct Layout {
     std::uint8_t kind;     // drive FsType
@@ -172,7 +161,7 @@ void Volume(const std::uint8_t* data, std::size_t size) {
         for (std::size_t i = 0; i < n; ++i) {
             FileInfo rec = s.catalogue.At(i);
             rec.Size = std::min<std::int64_t>(rec.Size, 1 << 20); // reading is what matters, not length
-            NullSink sink;
+            test::CountingSink sink;
             ReadFatFileData(s, rec, sink, false);
         }
     }

@@ -17,23 +17,12 @@
 #include "ntfs/NtfsVolume.h"
 #include "ntfs/RunMap.h"
 #include "ntfs/SyntheticNtfs.h"
+#include "support/CountingSink.h"
 #include "volume/Utf16.h"
 
 namespace {
 
 using namespace dorvane;
-
-class NullSink final : public DataSink {
-  public:
-    bool Write(const void*, std::size_t n) override {
-        written_ += static_cast<std::int64_t>(n);
-        return true;
-    }
-    std::int64_t Written() const override { return written_; }
-
-  private:
-    std::int64_t written_ = 0;
-};
 
 void Record(const std::uint8_t* data, std::size_t size) {
     std::vector<std::uint8_t> rec(data, data + size);
@@ -106,7 +95,7 @@ void Volume(const std::uint8_t* data, std::size_t size, bool boot) {
         FileNameChoice name;
         if (ChooseFileName(r, name)) folders.BuildFolderPath(name.Parent);
         if (!reader.Collect(n, r, stream)) continue;
-        NullSink sink;
+        test::CountingSink sink;
         ExtractTarget target(sink, std::min<std::int64_t>(stream.Size, 1 << 20), 16 * 4096,
                              stream.InitializedSize);
         if (WriteDataStream(volume, stream, target) == 0) target.Finish();
