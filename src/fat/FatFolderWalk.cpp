@@ -194,6 +194,21 @@ void FatFolderWalk::ReportLiveProgress() {
     ReportProgress(session_, thread_, pct);
 }
 
+// What a record of a directory entry holds whichever list it goes to.
+void FatFolderWalk::FillEntryFields(FileInfo& r, const Frame& f, const FatDirEntry& e,
+                                    const EntryFacts& facts, double created, double modified) const {
+    r.Source = static_cast<std::uint8_t>(volume_.Kind());
+    r.Size = e.Size();
+    r.Created = created;
+    r.Modified = modified;
+    r.Name = name_;
+    r.Folder = f.folder;
+    r.ParentId = f.id;
+    r.AuxCluster = facts.cluster;
+    r.AuxOffset = static_cast<std::int32_t>(facts.pos);
+    r.RecordSector = -1;
+}
+
 void FatFolderWalk::MakeRecord(Frame& f, const FatDirEntry& e, const EntryFacts& facts, double created,
                                double modified) {
     const std::uint32_t first = e.FirstCluster(fat32_);
@@ -201,24 +216,15 @@ void FatFolderWalk::MakeRecord(Frame& f, const FatDirEntry& e, const EntryFacts&
         if (!eraseList_) return;
         if (!f.folder) f.folder = std::make_shared<const std::string>(f.path);
         FileInfo r;
-        r.Source = static_cast<std::uint8_t>(volume_.Kind());
         if (const DriveInfo* d = session_.CurrentDrive()) {
             r.DriveIndex = static_cast<std::uint8_t>(session_.currentDrive);
             r.DriveLetter = d->Letter;
         }
+        FillEntryFields(r, f, e, facts, created, modified);
         r.RecordId = static_cast<std::int32_t>(eraseList_->size());
         r.Location =
             (f.rootRegion ? volume_.RootRegionOffset() : volume_.ClusterOffset(facts.cluster)) + facts.pos;
-        r.Size = e.Size();
         r.Condition = 0;
-        r.Created = created;
-        r.Modified = modified;
-        r.Name = name_;
-        r.Folder = f.folder;
-        r.ParentId = f.id;
-        r.AuxCluster = facts.cluster;
-        r.AuxOffset = static_cast<std::int32_t>(facts.pos);
-        r.RecordSector = -1;
         eraseList_->push_back(std::move(r));
         return;
     }
@@ -229,18 +235,9 @@ void FatFolderWalk::MakeRecord(Frame& f, const FatDirEntry& e, const EntryFacts&
     }
     const std::size_t position = cat.Count();
     FileInfo& r = session_.AddFoundFile();
-    r.Source = static_cast<std::uint8_t>(volume_.Kind());
+    FillEntryFields(r, f, e, facts, created, modified);
     r.RecordId = static_cast<std::int32_t>(position);
     r.Location = first;
-    r.Size = e.Size();
-    r.Created = created;
-    r.Modified = modified;
-    r.Name = name_;
-    r.Folder = f.folder;
-    r.ParentId = f.id;
-    r.AuxCluster = facts.cluster;
-    r.AuxOffset = static_cast<std::int32_t>(facts.pos);
-    r.RecordSector = -1;
     r.Selected = 0;
     r.Encrypted = false;
     r.Condition = rater_ ? static_cast<std::int8_t>(

@@ -80,6 +80,8 @@ class FatFolderWalk {
     bool Next(Cursor& k, FatDirEntry& e);
     void Entry(Frame& f, const FatDirEntry& e, const EntryFacts& facts);
     void MakeRecord(Frame& f, const FatDirEntry& e, const EntryFacts& facts, double created, double modified);
+    void FillEntryFields(FileInfo& r, const Frame& f, const FatDirEntry& e, const EntryFacts& facts,
+                         double created, double modified) const;
     bool PassesQueuedFolders(const std::string& path) const;
     void ReportLiveProgress();
     bool LoadRecycleIndex(const Frame& f, std::vector<std::uint8_t>& bytes);
