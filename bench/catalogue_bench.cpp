@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Catalogue.h"
+#include "engine/Catalogue.h"
 
 namespace dorvane {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <random>
 
-#include "core/Session.h"
+#include "app/Session.h"
 #include "fat/FatCondition.h"
 
 namespace {
@@ -16,7 +16,16 @@ constexpr std::uint32_t kClusterBytes = 4096;
 
 struct Claims {
     Session session;
-    FatConditionRater rater{session, nullptr, nullptr, kClusterBytes};
+    DriveInfo drive;
+    ScanContext ctx{session.Reporter(),
+                    session.stopRequest,
+                    session.texts,
+                    session.settings,
+                    session.catalogue,
+                    drive,
+                    0,
+                    nullptr};
+    FatConditionRater rater{ctx, nullptr, kClusterBytes};
     std::vector<std::int8_t> first;
 
     explicit Claims(std::size_t n) {

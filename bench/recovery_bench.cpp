@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "core/DataReaders.h"
-#include "core/Recovery.h"
-#include "core/Session.h"
+#include "app/Recovery.h"
+#include "app/Session.h"
+#include "engine/DataReaders.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ fs::path MakeTarget() {
 
 // Fills the catalogue with count checked records of size bytes, spread over folders.
 void Fill(Session& s, int count, std::int64_t size, int folders, bool sameName) {
-    s.catalogue.ClearCatalogue(s.drives);
+    s.catalogue.ClearCatalogue();
     std::vector<SharedText> texts;
     for (int f = 0; f < folders; ++f)
         texts.push_back(s.catalogue.InternFolder("D:\\dir" + std::to_string(f) + "\\"));
@@ -50,12 +50,14 @@ void Fill(Session& s, int count, std::int64_t size, int folders, bool sameName) 
 void Run(benchmark::State& state, int count, std::int64_t size, int folders, std::size_t piece,
          bool sameName) {
     Session s;
-    s.drives.push_back(DriveInfo{});
+    DriveInfo drive;
+    drive.DeviceName = "/proc/self/exe"; // any readable file: the stand-in reader reads nothing
+    s.drives.push_back(drive);
     s.settings.kfs = true;
     s.settings.rts = true;
     DataReaders readers;
     const std::vector<char> chunk(piece, 'z');
-    readers.Register(kSourceNtfs, [&](Session&, const FileInfo& r, DataSink& sink, bool) -> int {
+    readers.Register(kSourceNtfs, [&](ScanContext&, const FileInfo& r, DataSink& sink, bool) -> int {
         for (std::int64_t done = 0; done < r.Size; done += static_cast<std::int64_t>(piece))
             if (!sink.Write(chunk.data(), chunk.size())) return kReadWriteFailed;
         return kReadOk;

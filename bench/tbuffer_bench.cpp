@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "core/Session.h"
+#include "app/Session.h"
 #include "volume/TBuffer.h"
 
 namespace {
@@ -47,12 +47,9 @@ const std::string& Image() {
 
 void BM_TBufferSequential(benchmark::State& state) {
     dorvane::Session session;
-    dorvane::DriveInfo drive;
-    drive.Letter = 'd';
-    drive.DeviceName = Image();
-    drive.ExtentLength = kImageBytes;
-    session.drives.push_back(drive);
-    auto reader = dorvane::TBuffer::OpenVolume(session, "d", false, 64);
+    int error = 0;
+    auto source = dorvane::DeviceSource::Open(Image(), 0, kImageBytes, error);
+    auto reader = dorvane::TBuffer::OpenVolume(source, session.Reporter(), session.texts, false, 64);
     const auto request = static_cast<std::uint32_t>(state.range(0));
     std::vector<std::uint8_t> dest(request);
     for (auto _ : state) {

@@ -12,7 +12,7 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Re
 targets=$(cd "$root/tests/fuzz" && ls -1 *_fuzz.cpp 2>/dev/null | sed 's/\.cpp$//' || true)
 [ -n "$targets" ] || { echo "no fuzz targets"; exit 0; }
 # shellcheck disable=SC2086
-ninja -C "$build" -j "$jobs" $targets >/dev/null
+ninja -C "$build" --quiet -j "$jobs" $targets
 
 status=0
 for t in $targets; do

@@ -10,15 +10,15 @@
 
 #include <fmt/format.h>
 
+#include "app/Analysers.h"
+#include "app/ScanDriver.h"
+#include "app/Session.h"
+#include "app/Settings.h"
+#include "app/UserDirs.h"
+#include "base/MessageIds.h"
 #include "cli/CliView.h"
 #include "cli/Commands.h"
 #include "cli/ExitCodes.h"
-#include "core/DefaultAnalysers.h"
-#include "core/MessageIds.h"
-#include "core/ScanDriver.h"
-#include "core/Session.h"
-#include "core/Settings.h"
-#include "core/UserDirs.h"
 
 namespace dorvane::cli {
 

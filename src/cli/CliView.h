@@ -2,7 +2,7 @@
 // The CLI's view of a scan or recovery: log lines on stderr, and a progress bar there
 // only when stderr is a terminal.
 
-#include "core/Report.h"
+#include "base/Report.h"
 
 namespace dorvane::cli {
 

@@ -4,9 +4,9 @@
 
 #include <fmt/format.h>
 
+#include "app/Session.h"
 #include "cli/Commands.h"
 #include "cli/ExitCodes.h"
-#include "core/Session.h"
 
 namespace dorvane::cli {
 

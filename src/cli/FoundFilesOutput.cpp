@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "app/Session.h"
 #include "cli/CliScan.h"
-#include "core/Session.h"
 
 namespace dorvane::cli {
 

@@ -6,14 +6,14 @@
 
 #include <fmt/format.h>
 
+#include "app/Analysers.h"
+#include "app/Recovery.h"
+#include "app/SameDisk.h"
+#include "app/Session.h"
 #include "cli/CliScan.h"
 #include "cli/CliView.h"
 #include "cli/Commands.h"
 #include "cli/ExitCodes.h"
-#include "core/DefaultAnalysers.h"
-#include "core/Recovery.h"
-#include "core/SameDisk.h"
-#include "core/Session.h"
 
 namespace dorvane::cli {
 

@@ -1,10 +1,10 @@
 #include <CLI/CLI.hpp>
 
+#include "app/Session.h"
 #include "cli/CliScan.h"
 #include "cli/Commands.h"
 #include "cli/ExitCodes.h"
 #include "cli/FoundFilesOutput.h"
-#include "core/Session.h"
 
 namespace dorvane::cli {
 

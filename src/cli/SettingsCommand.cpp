@@ -4,12 +4,12 @@
 
 #include <fmt/format.h>
 
+#include "app/Session.h"
+#include "app/SettingsFields.h"
+#include "app/UserDirs.h"
+#include "base/MessageIds.h"
 #include "cli/Commands.h"
 #include "cli/ExitCodes.h"
-#include "core/MessageIds.h"
-#include "core/Session.h"
-#include "core/SettingsFields.h"
-#include "core/UserDirs.h"
 
 namespace dorvane::cli {
 

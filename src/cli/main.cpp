@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "app/Session.h"
 #include "cli/Commands.h"
 #include "cli/ExitCodes.h"
-#include "core/Session.h"
 
 using namespace dorvane;
 

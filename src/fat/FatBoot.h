@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "volume/ByteReader.h"
+#include "base/ByteReader.h"
 
 namespace dorvane {
 

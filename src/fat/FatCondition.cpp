@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "core/MessageIds.h"
-#include "core/ScanThread.h"
-#include "core/Session.h"
+#include "base/MessageIds.h"
+
+#include "engine/ScanContext.h"
 #include "fat/FatHeaderCheck.h"
 #include "fat/FatVolume.h"
 
@@ -20,9 +20,8 @@ std::uint64_t NeededClusters(std::int64_t size, std::uint32_t clusterBytes) {
     return s / clusterBytes + (s % clusterBytes ? 1 : 0);
 }
 
-FatConditionRater::FatConditionRater(Session& session, TScanThread* thread, FatVolume* volume,
-                                     std::uint32_t clusterBytes)
-    : session_(session), thread_(thread), volume_(volume), clusterBytes_(clusterBytes) {}
+FatConditionRater::FatConditionRater(ScanContext& ctx, FatVolume* volume, std::uint32_t clusterBytes)
+    : ctx_(ctx), volume_(volume), clusterBytes_(clusterBytes) {}
 
 bool FatConditionRater::Available(std::uint64_t cluster) {
     // Clusters outside the data area hold nothing of any file.
@@ -57,26 +56,25 @@ int FatConditionRater::FirstConditionPass(std::uint32_t start, std::uint32_t own
     if (size <= 0) return 100;
     const std::uint64_t n = NeededClusters(size, clusterBytes_);
     std::uint32_t count = 0;
-    for (std::uint64_t c = start; count < n && !session_.stopRequest.load(std::memory_order_relaxed); ++c) {
+    for (std::uint64_t c = start; count < n && !ctx_.Stopped(); ++c) {
         if (!Available(c)) break;
         ++count;
     }
     NoteFirstPass(owner, start, count, created, hundredths);
     int result = static_cast<int>(count * 100 / n);
-    if (result == 100 && session_.settings.cft && HeaderRefused(start, fileName)) result = 0;
+    if (result == 100 && ctx_.settings.cft && HeaderRefused(start, fileName)) result = 0;
     return result;
 }
 
 void FatConditionRater::SecondConditionPass(std::size_t first, std::size_t end) {
-    ReportLog(session_, thread_, session_.Msg(msg::Analyzing));
+    ctx_.Log(ctx_.Msg(msg::Analyzing));
     claims_.Build();
-    Catalogue& cat = session_.catalogue;
+    Catalogue& cat = ctx_.catalogue;
     end = std::min(end, cat.Count());
     for (std::size_t i = first; i < end; ++i) {
         if (i % 100 == 0)
-            ReportProgress(session_, thread_,
-                           static_cast<int>(std::min<std::size_t>(100, (i - first) * 100 / (end - first))));
-        if (session_.stopRequest.load()) break;
+            ctx_.Progress(static_cast<int>(std::min<std::size_t>(100, (i - first) * 100 / (end - first))));
+        if (ctx_.Stopped()) break;
         FileInfo& f = cat.At(i);
         if (f.Size == 0) {
             f.Condition = 100;

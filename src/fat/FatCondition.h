@@ -11,8 +11,7 @@
 
 namespace dorvane {
 
-class Session;
-class TScanThread;
+class ScanContext;
 class FatVolume;
 
 // Clusters a file of size bytes needs.
@@ -21,7 +20,7 @@ std::uint64_t NeededClusters(std::int64_t size, std::uint32_t clusterBytes);
 class FatConditionRater {
   public:
     // volume may be null when only the second pass is used (claims noted by hand).
-    FatConditionRater(Session& session, TScanThread* thread, FatVolume* volume, std::uint32_t clusterBytes);
+    FatConditionRater(ScanContext& ctx, FatVolume* volume, std::uint32_t clusterBytes);
 
     // Rating 0..100 of the record at catalogue position owner; leaves its claim.
     int FirstConditionPass(std::uint32_t start, std::uint32_t owner, std::string_view fileName,
@@ -42,8 +41,7 @@ class FatConditionRater {
     bool Available(std::uint64_t cluster);
     bool HeaderRefused(std::uint32_t start, std::string_view fileName);
 
-    Session& session_;
-    TScanThread* thread_;
+    ScanContext& ctx_;
     FatVolume* volume_;
     std::uint32_t clusterBytes_;
     FatClaims claims_;

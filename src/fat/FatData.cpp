@@ -4,35 +4,15 @@
 #include <cstring>
 #include <vector>
 
-#include "core/ReadResult.h"
-#include "core/Session.h"
+#include "base/ReadResult.h"
+#include "engine/ScanContext.h"
 #include "fat/FatVolume.h"
 
 namespace dorvane {
 
-namespace {
-
-// The record's drive is current while its data is read.
-class CurrentDriveScope {
-  public:
-    CurrentDriveScope(Session& s, int drive) : session_(s), saved_(s.currentDrive) { s.currentDrive = drive; }
-    ~CurrentDriveScope() { session_.currentDrive = saved_; }
-    CurrentDriveScope(const CurrentDriveScope&) = delete;
-    CurrentDriveScope& operator=(const CurrentDriveScope&) = delete;
-
-  private:
-    Session& session_;
-    int saved_;
-};
-
-} // namespace
-
-int CopyFatFileData(Session& session, const FileInfo& file, DataSink& sink) {
-    session.stopRequest = false;
-    if (file.DriveIndex >= session.drives.size()) return kReadDiskOpen;
-    CurrentDriveScope scope(session, file.DriveIndex);
+int CopyFatFileData(ScanContext& ctx, const FileInfo& file, DataSink& sink) {
     FatOpenStatus status;
-    std::unique_ptr<FatVolume> volume = FatVolume::Open(session, false, status);
+    std::unique_ptr<FatVolume> volume = FatVolume::Open(ctx, false, status);
     if (!volume) return kReadDiskOpen;
 
     const std::uint32_t cs = volume->ClusterBytes();
@@ -42,7 +22,7 @@ int CopyFatFileData(Session& session, const FileInfo& file, DataSink& sink) {
     bool readFailed = false;
     std::uint64_t cur = file.Location >= 0 ? static_cast<std::uint64_t>(file.Location) : 0;
     while (written < file.Size) {
-        if (session.stopRequest.load()) return kReadStopped;
+        if (ctx.Stopped()) return kReadStopped;
         const std::uint32_t n = static_cast<std::uint32_t>(std::min<std::int64_t>(cs, file.Size - written));
         // A cluster outside the data area or that cannot be read gives zeros, never the
         // bytes of the cluster before it; the copy goes on and says so at the end.
@@ -66,8 +46,8 @@ int CopyFatFileData(Session& session, const FileInfo& file, DataSink& sink) {
     return readFailed ? kReadVolumeError : kReadOk;
 }
 
-int ReadFatFileData(Session& session, const FileInfo& file, DataSink& sink, bool /*recovery*/) {
-    return CopyFatFileData(session, file, sink);
+int ReadFatFileData(ScanContext& ctx, const FileInfo& file, DataSink& sink, bool /*recovery*/) {
+    return CopyFatFileData(ctx, file, sink);
 }
 
 } // namespace dorvane

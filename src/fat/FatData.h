@@ -2,19 +2,19 @@
 // The data of a found FAT file (sources 1 and 2): its chain where the table still links
 // it, consecutive clusters from its first one where the chain was zeroed.
 
-#include "core/DataSink.h"
-#include "core/FileInfo.h"
+#include "engine/DataSink.h"
+#include "engine/FileInfo.h"
 
 namespace dorvane {
 
-class Session;
+class ScanContext;
 
 // Result codes: 0 all bytes written; 1 stopped before the end; 3 the sink accepted no
 // bytes; 6 some cluster could not be read (its bytes are zeros, the copy went on);
 // 8 the volume could not be opened.
-int CopyFatFileData(Session& session, const FileInfo& file, DataSink& sink);
+int CopyFatFileData(ScanContext& ctx, const FileInfo& file, DataSink& sink);
 
 // The reader of sources 1 and 2 for recovery (recovery set) and preview.
-int ReadFatFileData(Session& session, const FileInfo& file, DataSink& sink, bool recovery);
+int ReadFatFileData(ScanContext& ctx, const FileInfo& file, DataSink& sink, bool recovery);
 
 } // namespace dorvane

@@ -1,46 +1,45 @@
 #include "fat/FatDefaultScan.h"
 
-#include "core/MessageIds.h"
-#include "core/ScanThread.h"
-#include "core/Session.h"
+#include "base/MessageIds.h"
+
+#include "engine/ScanContext.h"
 #include "fat/FatCondition.h"
 #include "fat/FatFolderWalk.h"
 #include "fat/FatVolume.h"
 
 namespace dorvane {
 
-int FatDefaultScan(Session& session, TScanThread* thread) {
-    session.fatSecondCopyOnly = false;
-    const DriveInfo* d = session.CurrentDrive();
+int FatDefaultScan(ScanContext& ctx) {
+    if (ctx.fatSecondCopyOnly) *ctx.fatSecondCopyOnly = false;
     // A volume known by no path at all is the cluster scan's; that engine is not here.
-    if (!d || (d->Letter == '?' && d->DeviceName.empty())) return 0;
+    if (ctx.drive.Letter == '?' && ctx.drive.DeviceName.empty()) return 0;
 
     FatOpenStatus status;
-    std::unique_ptr<FatVolume> volume = FatVolume::Open(session, true, status);
-    if (status == FatOpenStatus::BootRefused) ReportLog(session, thread, session.Msg(msg::FatBpbFailed));
+    std::unique_ptr<FatVolume> volume = FatVolume::Open(ctx, true, status);
+    if (status == FatOpenStatus::BootRefused) ctx.Log(ctx.Msg(msg::FatBpbFailed));
     if (!volume) return 0;
 
-    session.catalogue.ClearFolders();
-    ReportProgress(session, thread, 0);
-    FatConditionRater rater(session, thread, volume.get(), volume->ClusterBytes());
-    FatFolderWalk walk(session, thread, *volume, FatFolderWalk::Mode::Scan);
+    ctx.catalogue.ClearFolders();
+    ctx.Progress(0);
+    FatConditionRater rater(ctx, volume.get(), volume->ClusterBytes());
+    FatFolderWalk walk(ctx, *volume, FatFolderWalk::Mode::Scan);
     walk.SetRater(&rater);
 
-    const std::size_t first = session.catalogue.Count();
+    const std::size_t first = ctx.catalogue.Count();
     walk.WalkRoot();
-    rater.SecondConditionPass(first, session.catalogue.Count());
-    ReportProgress(session, thread, 100);
+    rater.SecondConditionPass(first, ctx.catalogue.Count());
+    ctx.Progress(100);
     return 1;
 }
 
-std::size_t ListFatDeletedEntries(Session& session, std::vector<FileInfo>& eraseList) {
+std::size_t ListFatDeletedEntries(ScanContext& ctx, std::vector<FileInfo>& eraseList) {
     eraseList.clear();
     FatOpenStatus status;
-    std::unique_ptr<FatVolume> volume = FatVolume::Open(session, true, status);
+    std::unique_ptr<FatVolume> volume = FatVolume::Open(ctx, true, status);
     if (!volume) return 0;
-    session.fatSecondCopyOnly = false;
-    session.catalogue.ClearFolders();
-    FatFolderWalk walk(session, nullptr, *volume, FatFolderWalk::Mode::EraseList);
+    if (ctx.fatSecondCopyOnly) *ctx.fatSecondCopyOnly = false;
+    ctx.catalogue.ClearFolders();
+    FatFolderWalk walk(ctx, *volume, FatFolderWalk::Mode::EraseList);
     walk.SetEraseList(&eraseList);
     walk.WalkRoot();
     return eraseList.size();

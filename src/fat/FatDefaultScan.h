@@ -5,20 +5,19 @@
 #include <cstddef>
 #include <vector>
 
-#include "core/FileInfo.h"
+#include "engine/FileInfo.h"
 
 namespace dorvane {
 
-class Session;
-class TScanThread;
+class ScanContext;
 
 // An analyser: 1 when the walk ran, 0 when the volume could not be opened or its boot
 // sector was refused. Records go to the catalogue; its count before and after the call
 // delimit this drive's records.
-int FatDefaultScan(Session& session, TScanThread* thread);
+int FatDefaultScan(ScanContext& ctx);
 
 // Every deleted entry of the current drive (zero-sized ones too) into eraseList, with
 // Location the volume byte offset of the entry read first for it. Returns the count.
-std::size_t ListFatDeletedEntries(Session& session, std::vector<FileInfo>& eraseList);
+std::size_t ListFatDeletedEntries(ScanContext& ctx, std::vector<FileInfo>& eraseList);
 
 } // namespace dorvane

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "fat/Cp437.h"
+#include "base/Cp437.h"
 
 namespace dorvane {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "volume/ByteReader.h"
+#include "base/ByteReader.h"
 
 namespace dorvane {
 

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include "core/ScanThread.h"
-#include "core/Session.h"
+#include "engine/ScanContext.h"
 #include "fat/FatCondition.h"
 #include "fat/FatVolume.h"
 
@@ -40,19 +39,18 @@ class DepthGuard {
 
 } // namespace
 
-FatFolderWalk::FatFolderWalk(Session& session, TScanThread* thread, FatVolume& volume, Mode mode)
-    : session_(session), thread_(thread), volume_(volume), mode_(mode), fat32_(volume.Kind() == 2) {
-    if (const DriveInfo* d = session_.CurrentDrive()) usedBytes_ = d->TotalBytes - d->FreeBytes;
+FatFolderWalk::FatFolderWalk(ScanContext& ctx, FatVolume& volume, Mode mode)
+    : ctx_(ctx), volume_(volume), mode_(mode), fat32_(volume.Kind() == 2) {
+    usedBytes_ = ctx_.drive.TotalBytes - ctx_.drive.FreeBytes;
     seenByDepth_.resize(kMaxDepth + 1);
 }
 
 bool FatFolderWalk::Stopped() const {
-    return session_.stopRequest.load(std::memory_order_relaxed);
+    return ctx_.Stopped();
 }
 
 void FatFolderWalk::WalkRoot() {
-    const DriveInfo* d = session_.CurrentDrive();
-    std::string name(1, AsciiUpper(d ? d->Letter : '?'));
+    std::string name(1, AsciiUpper(ctx_.drive.Letter));
     name += ':';
     recycleBin_.Reset();
     WalkFatFolder(fat32_ ? volume_.Boot().RootCluster : 0, name, false, kRootParentId);
@@ -108,7 +106,7 @@ void FatFolderWalk::WalkFatFolder(std::uint32_t cluster, const std::string& name
     DepthGuard guard(depth_);
     if (!visited_.insert(cluster).second) return;
 
-    Catalogue& cat = session_.catalogue;
+    Catalogue& cat = ctx_.catalogue;
     Frame f;
     f.id = cat.RegisterFolder(static_cast<std::int32_t>(cat.Folders().size()),
                               static_cast<std::int32_t>(cluster), name, deleted, parentId);
@@ -174,15 +172,15 @@ void FatFolderWalk::Entry(Frame& f, const FatDirEntry& e, const EntryFacts& fact
     }
     if ((attr & (kAttrFolder | kAttrVolume)) || b0 == '.' || (!deletedEntry && !f.deleted)) return;
     if (deletedEntry && !facts.longName) ReplaceDeletedMark(name_, facts.shortChars, 2);
-    if (mode_ == Mode::Scan && e.Size() == 0 && !session_.settings.zf) return;
+    if (mode_ == Mode::Scan && e.Size() == 0 && !ctx_.settings.zf) return;
     if (!PassesQueuedFolders(f.path)) return;
     MakeRecord(f, e, facts, DosDateTime(e.CreatedDate(), e.CreatedTime()),
                DosDateTime(e.ModifiedDate(), e.ModifiedTime()));
 }
 
 bool FatFolderWalk::PassesQueuedFolders(const std::string& path) const {
-    if (session_.queuedFolders.empty()) return true;
-    return std::any_of(session_.queuedFolders.begin(), session_.queuedFolders.end(),
+    if (ctx_.queuedFolders.empty()) return true;
+    return std::any_of(ctx_.queuedFolders.begin(), ctx_.queuedFolders.end(),
                        [&](const std::string& q) { return StartsWithNoCase(path, q); });
 }
 
@@ -191,7 +189,7 @@ void FatFolderWalk::ReportLiveProgress() {
     if (usedBytes_ > 0) pct = static_cast<int>(std::min<std::int64_t>(100, liveBytes_ * 100 / usedBytes_));
     if (pct == lastProgress_) return; // the bar would not move
     lastProgress_ = pct;
-    ReportProgress(session_, thread_, pct);
+    ctx_.Progress(pct);
 }
 
 // What a record of a directory entry holds whichever list it goes to.
@@ -216,10 +214,8 @@ void FatFolderWalk::MakeRecord(Frame& f, const FatDirEntry& e, const EntryFacts&
         if (!eraseList_) return;
         if (!f.folder) f.folder = std::make_shared<const std::string>(f.path);
         FileInfo r;
-        if (const DriveInfo* d = session_.CurrentDrive()) {
-            r.DriveIndex = static_cast<std::uint8_t>(session_.currentDrive);
-            r.DriveLetter = d->Letter;
-        }
+        r.DriveIndex = ctx_.driveIndex;
+        r.DriveLetter = ctx_.drive.Letter;
         FillEntryFields(r, f, e, facts, created, modified);
         r.RecordId = static_cast<std::int32_t>(eraseList_->size());
         r.Location =
@@ -228,13 +224,12 @@ void FatFolderWalk::MakeRecord(Frame& f, const FatDirEntry& e, const EntryFacts&
         eraseList_->push_back(std::move(r));
         return;
     }
-    Catalogue& cat = session_.catalogue;
+    Catalogue& cat = ctx_.catalogue;
     if (!f.folder) {
-        DriveInfo* d = session_.CurrentDrive();
-        f.folder = cat.InternFolder(d ? cat.FolderPath(*d, f.id) : f.path);
+        f.folder = cat.InternFolder(cat.FolderPath(ctx_.drive, ctx_.driveIndex, f.id));
     }
     const std::size_t position = cat.Count();
-    FileInfo& r = session_.AddFoundFile();
+    FileInfo& r = ctx_.AddFoundFile();
     FillEntryFields(r, f, e, facts, created, modified);
     r.RecordId = static_cast<std::int32_t>(position);
     r.Location = first;

@@ -8,15 +8,14 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/FileInfo.h"
+#include "engine/FileInfo.h"
 #include "fat/FatDirEntry.h"
 #include "fat/FatLongName.h"
 #include "view/Recycler.h"
 
 namespace dorvane {
 
-class Session;
-class TScanThread;
+class ScanContext;
 class FatVolume;
 class FatConditionRater;
 
@@ -35,7 +34,7 @@ class FatFolderWalk {
     // A FAT folder holds at most 65,536 entries; reading further is following garbage.
     static constexpr std::uint64_t kMaxFolderBytes = 65536 * kFatEntryBytes;
 
-    FatFolderWalk(Session& session, TScanThread* thread, FatVolume& volume, Mode mode);
+    FatFolderWalk(ScanContext& ctx, FatVolume& volume, Mode mode);
 
     void SetRater(FatConditionRater* rater) { rater_ = rater; }
     void SetEraseList(std::vector<FileInfo>* list) { eraseList_ = list; }
@@ -87,8 +86,7 @@ class FatFolderWalk {
     bool LoadRecycleIndex(const Frame& f, std::vector<std::uint8_t>& bytes);
     bool Stopped() const;
 
-    Session& session_;
-    TScanThread* thread_;
+    ScanContext& ctx_;
     FatVolume& volume_;
     Mode mode_;
     FatConditionRater* rater_ = nullptr;

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/Utf16.h"
 #include "fat/FatDirEntry.h"
-#include "volume/Utf16.h"
 
 namespace dorvane {
 

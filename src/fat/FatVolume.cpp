@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/Session.h"
+#include "engine/ScanContext.h"
 #include "volume/TBuffer.h"
 
 namespace dorvane {
@@ -16,19 +16,14 @@ constexpr std::uint32_t kWindowSectors = 64;
 // an oversized table field must not make us allocate more.
 constexpr std::int64_t kFat12CacheLimit = 4096 * 3 / 2 + 2;
 
-std::string DrivePathOf(const DriveInfo* d) {
-    if (!d || d->Letter == '?') return "?";
-    return std::string(1, d->Letter);
-}
-
 } // namespace
 
-FatVolume::FatVolume(Session& session, std::unique_ptr<TBuffer> main, const FatBootSector& boot)
-    : session_(session), main_(std::move(main)), boot_(boot) {
-    const DriveInfo* d = session_.CurrentDrive();
-    kind_ = d && d->FsType == 1 ? 1 : 2;
-    width_ = d ? FatWidth(*d, boot_) : 32;
-    if (d && boot_.ClusterBytes() > 0) estimatedClusters_ = d->TotalBytes / boot_.ClusterBytes();
+FatVolume::FatVolume(ScanContext& ctx, std::unique_ptr<TBuffer> main, const FatBootSector& boot)
+    : ctx_(ctx), main_(std::move(main)), boot_(boot) {
+    const DriveInfo& d = ctx_.drive;
+    kind_ = d.FsType == 1 ? 1 : 2;
+    width_ = FatWidth(d, boot_);
+    if (boot_.ClusterBytes() > 0) estimatedClusters_ = d.TotalBytes / boot_.ClusterBytes();
 
     std::int64_t data = boot_.DataClusters(kind_ == 2);
     if (data <= 0) data = ReaderClusters();
@@ -45,9 +40,10 @@ FatVolume::~FatVolume() {
     main_.reset();
 }
 
-std::unique_ptr<FatVolume> FatVolume::Open(Session& session, bool verify, FatOpenStatus& status) {
+std::unique_ptr<FatVolume> FatVolume::Open(ScanContext& ctx, bool verify, FatOpenStatus& status) {
     std::unique_ptr<TBuffer> main =
-        TBuffer::OpenVolume(session, DrivePathOf(session.CurrentDrive()), true, kWindowSectors);
+        ctx.source ? TBuffer::OpenVolume(ctx.source, ctx.Reporter(), ctx.texts, true, kWindowSectors)
+                   : nullptr;
     if (!main || main->Status != 0) {
         status = FatOpenStatus::NotReady;
         return nullptr;
@@ -59,7 +55,7 @@ std::unique_ptr<FatVolume> FatVolume::Open(Session& session, bool verify, FatOpe
         status = FatOpenStatus::BootRefused;
         return nullptr;
     }
-    std::unique_ptr<FatVolume> v(new FatVolume(session, std::move(main), FatBootSector::Parse(boot)));
+    std::unique_ptr<FatVolume> v(new FatVolume(ctx, std::move(main), FatBootSector::Parse(boot)));
     v->copies_[0] = TBuffer::CloneReader(*v->main_, kWindowSectors);
     v->copies_[1] = TBuffer::CloneReader(*v->main_, kWindowSectors);
     status = FatOpenStatus::Ready;
@@ -132,7 +128,7 @@ std::uint32_t FatVolume::ReadFatEntry(int copy, std::uint32_t cluster, bool free
 
 std::uint32_t FatVolume::NextCluster(std::uint32_t cluster, bool freeAsEnd) {
     if (boot_.NumFats <= 1) return ReadFatEntry(0, cluster, freeAsEnd);
-    if (session_.fatSecondCopyOnly) return ReadFatEntry(1, cluster, freeAsEnd);
+    if (ctx_.fatSecondCopyOnly && *ctx_.fatSecondCopyOnly) return ReadFatEntry(1, cluster, freeAsEnd);
     const std::uint32_t first = ReadFatEntry(0, cluster, freeAsEnd);
     const std::uint32_t second = ReadFatEntry(1, cluster, freeAsEnd);
     return first == second ? first : second;

@@ -11,7 +11,7 @@
 
 namespace dorvane {
 
-class Session;
+class ScanContext;
 class TBuffer;
 
 enum class FatOpenStatus { Ready, NotReady, BootRefused };
@@ -22,9 +22,9 @@ class FatVolume {
     FatVolume(const FatVolume&) = delete;
     FatVolume& operator=(const FatVolume&) = delete;
 
-    // Opens the session's current drive. With verify set a refused boot sector gives
+    // Opens ctx's drive. With verify set a refused boot sector gives
     // BootRefused (and no volume); without it the boot sector is taken as it is.
-    static std::unique_ptr<FatVolume> Open(Session& session, bool verify, FatOpenStatus& status);
+    static std::unique_ptr<FatVolume> Open(ScanContext& ctx, bool verify, FatOpenStatus& status);
 
     const FatBootSector& Boot() const { return boot_; }
     int Kind() const { return kind_; }   // 1 FAT12/16, 2 FAT32
@@ -60,12 +60,12 @@ class FatVolume {
                    std::vector<std::uint8_t>& out);
 
   private:
-    FatVolume(Session& session, std::unique_ptr<TBuffer> main, const FatBootSector& boot);
+    FatVolume(ScanContext& ctx, std::unique_ptr<TBuffer> main, const FatBootSector& boot);
     std::size_t ReadWith(TBuffer& reader, void* dest, std::uint32_t count, std::int64_t offset);
     std::uint32_t ReadFat12(int copy, std::uint32_t cluster);
     std::uint32_t ReadWide(int copy, std::uint32_t cluster);
 
-    Session& session_;
+    ScanContext& ctx_;
     std::unique_ptr<TBuffer> main_;
     std::array<std::unique_ptr<TBuffer>, 2> copies_;
     FatBootSector boot_;
@@ -73,7 +73,6 @@ class FatVolume {
     int width_ = 32;
     std::uint32_t maxCluster_ = 0;
     std::int64_t estimatedClusters_ = 0;
-    std::int64_t volumeBytes_ = 0;
     // FAT12 tables are small: each copy is read once and kept.
     std::array<std::vector<std::uint8_t>, 2> fat12_;
     std::array<bool, 2> fat12Loaded_{false, false};

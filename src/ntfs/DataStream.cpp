@@ -33,8 +33,8 @@ bool DataStream::MayBeCompressed() const {
 }
 
 bool DataStreamReader::Fetch(std::uint32_t n) {
-    return fetch_ == RecordFetch::Direct ? volume_.ReadFileRecordDirect(n, extension_, scan_)
-                                         : volume_.ReadFileRecord(n, extension_, false, scan_);
+    return fetch_ == RecordFetch::Direct ? volume_.ReadFileRecordDirect(n, extension_)
+                                         : volume_.ReadFileRecord(n, extension_, false);
 }
 
 void DataStreamReader::AddPiece(const Attribute& a, DataStream& out) {

@@ -6,13 +6,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/ByteReader.h"
 #include "ntfs/RunMap.h"
-#include "volume/ByteReader.h"
 
 namespace dorvane {
 
 class NtfsVolume;
-class TScanThread;
 
 struct DataStream {
     bool Found = false;    // an unnamed $DATA exists
@@ -37,8 +36,7 @@ enum class RecordFetch { Uncached, Direct };
 
 class DataStreamReader {
   public:
-    DataStreamReader(NtfsVolume& volume, RecordFetch fetch, TScanThread* scan)
-        : volume_(volume), fetch_(fetch), scan_(scan) {}
+    DataStreamReader(NtfsVolume& volume, RecordFetch fetch) : volume_(volume), fetch_(fetch) {}
 
     // Fills out for base record number recordNo; false when it has no unnamed $DATA.
     bool Collect(std::uint32_t recordNo, const ByteReader& base, DataStream& out);
@@ -49,7 +47,6 @@ class DataStreamReader {
 
     NtfsVolume& volume_;
     RecordFetch fetch_;
-    TScanThread* scan_;
     std::vector<std::uint8_t> list_;
     std::vector<std::uint8_t> extension_;
 };

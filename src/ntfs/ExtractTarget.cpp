@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/DataSink.h"
+#include "engine/DataSink.h"
 
 namespace dorvane {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "volume/ByteReader.h"
+#include "base/ByteReader.h"
 
 namespace dorvane {
 

@@ -8,8 +8,8 @@
 #include <optional>
 #include <span>
 
+#include "base/ByteReader.h"
 #include "ntfs/NtfsLayout.h"
-#include "volume/ByteReader.h"
 
 namespace dorvane {
 

@@ -1,7 +1,7 @@
 #include "ntfs/NtfsBoot.h"
 
+#include "base/ByteReader.h"
 #include "ntfs/NtfsLayout.h"
-#include "volume/ByteReader.h"
 
 namespace dorvane {
 

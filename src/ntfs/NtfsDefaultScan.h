@@ -15,20 +15,16 @@
 namespace dorvane {
 
 class NtfsVolume;
-class Session;
-class TScanThread;
-struct DriveInfo;
 
-// The analyser: scans the current drive. Below 1 when the drive could not be read as
-// NTFS; 1 when the scan ran (also when the MFT could not be loaded, which is reported).
-int NtfsDefaultScan(Session& session, TScanThread* scan);
+// The analyser: scans ctx's drive. Below 1 when the drive could not be read as NTFS; 1
+// when the scan ran (also when the MFT could not be loaded, which is reported).
+int NtfsDefaultScan(ScanContext& ctx);
 
 // What the two passes share for one drive.
 struct NtfsScanState {
-    NtfsScanState(Session& s, TScanThread* t, NtfsVolume& v, DriveInfo& d);
+    NtfsScanState(ScanContext& c, NtfsVolume& v);
 
-    Session& session;
-    TScanThread* scan;
+    ScanContext& ctx;
     NtfsVolume& volume;
     DriveInfo& drive;
     std::vector<std::uint8_t> mftBitmap;

@@ -4,8 +4,8 @@
 #include <exception>
 #include <vector>
 
-#include "core/FileInfo.h"
-#include "core/Session.h"
+#include "engine/FileInfo.h"
+#include "engine/ScanContext.h"
 #include "ntfs/DataStream.h"
 #include "ntfs/ExtractTarget.h"
 #include "ntfs/Lznt1.h"
@@ -19,21 +19,6 @@ using namespace ntfs;
 namespace {
 
 constexpr std::uint64_t kReadBytes = 1u << 20; // clusters read per request
-
-// Makes the record's drive current for the length of one extraction.
-class CurrentDriveSwitch {
-  public:
-    CurrentDriveSwitch(Session& session, int drive) : session_(session), saved_(session.currentDrive) {
-        session_.currentDrive = drive;
-    }
-    ~CurrentDriveSwitch() { session_.currentDrive = saved_; }
-    CurrentDriveSwitch(const CurrentDriveSwitch&) = delete;
-    CurrentDriveSwitch& operator=(const CurrentDriveSwitch&) = delete;
-
-  private:
-    Session& session_;
-    int saved_;
-};
 
 // Every cluster the extraction will read must be mapped and inside the volume; checked
 // before anything is written, so that a broken run list leaves the target untouched.
@@ -103,12 +88,9 @@ int WriteDataStream(NtfsVolume& volume, const DataStream& stream, ExtractTarget&
     return target.Ok() ? kNtfsWritten : kNtfsTargetFull;
 }
 
-int ExtractNtfsFile(Session& session, const FileInfo& file, DataSink& sink) {
-    session.stopRequest = false;
-    if (file.DriveIndex >= session.drives.size()) return kNtfsOpenFailed;
-    CurrentDriveSwitch drive(session, file.DriveIndex);
+int ExtractNtfsFile(ScanContext& ctx, const FileInfo& file, DataSink& sink) {
     try {
-        NtfsVolume volume(&session);
+        NtfsVolume volume(&ctx);
         switch (volume.Open(false)) {
         case NtfsOpenResult::Ok:
             break;
@@ -119,10 +101,9 @@ int ExtractNtfsFile(Session& session, const FileInfo& file, DataSink& sink) {
             return kNtfsNoMft;
         }
         std::vector<std::uint8_t> record;
-        if (file.RecordId < 0 || !volume.ReadFileRecordDirect(file.RecordId, record, nullptr))
-            return kNtfsNoRecord;
+        if (file.RecordId < 0 || !volume.ReadFileRecordDirect(file.RecordId, record)) return kNtfsNoRecord;
         DataStream stream;
-        DataStreamReader reader(volume, RecordFetch::Direct, nullptr);
+        DataStreamReader reader(volume, RecordFetch::Direct);
         if (!reader.Collect(static_cast<std::uint32_t>(file.RecordId),
                             ByteReader(record.data(), record.size()), stream))
             return kNtfsNoData;
@@ -142,7 +123,7 @@ int ExtractNtfsFile(Session& session, const FileInfo& file, DataSink& sink) {
                              static_cast<std::size_t>(kCompressionUnitClusters * volume.ClusterBytes()),
                              zeroFrom);
         int result = WriteDataStream(volume, stream, target);
-        if (result == kNtfsWritten && session.stopRequest.load()) result = kNtfsStopped;
+        if (result == kNtfsWritten && ctx.Stopped()) result = kNtfsStopped;
         if (result == kNtfsWritten && !target.Finish()) result = kNtfsTargetFull;
         return result;
     } catch (const std::exception&) {
@@ -150,8 +131,8 @@ int ExtractNtfsFile(Session& session, const FileInfo& file, DataSink& sink) {
     }
 }
 
-int ReadNtfsFileData(Session& session, const FileInfo& file, DataSink& sink, bool /*recovery*/) {
-    return ExtractNtfsFile(session, file, sink);
+int ReadNtfsFileData(ScanContext& ctx, const FileInfo& file, DataSink& sink, bool /*recovery*/) {
+    return ExtractNtfsFile(ctx, file, sink);
 }
 
 } // namespace dorvane

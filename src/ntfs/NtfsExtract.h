@@ -8,10 +8,11 @@
 
 namespace dorvane {
 
+class ScanContext;
+
 class DataSink;
 class ExtractTarget;
 class NtfsVolume;
-class Session;
 struct DataStream;
 struct FileInfo;
 
@@ -30,10 +31,9 @@ enum NtfsResult : int {
 };
 
 // The reader for found files of the NTFS Default scan (source kind 3): re-opens the
-// volume of the record's drive and writes exactly Size bytes on success. The current
-// drive is restored afterwards.
-int ReadNtfsFileData(Session& session, const FileInfo& file, DataSink& sink, bool recovery);
-int ExtractNtfsFile(Session& session, const FileInfo& file, DataSink& sink);
+// volume of ctx's drive and writes exactly Size bytes on success.
+int ReadNtfsFileData(ScanContext& ctx, const FileInfo& file, DataSink& sink, bool recovery);
+int ExtractNtfsFile(ScanContext& ctx, const FileInfo& file, DataSink& sink);
 
 // Writes a stream's data into target: resident bytes, or the clusters of its runs with
 // holes as zeros. In a stream that may be compressed, a hole whose length is not a

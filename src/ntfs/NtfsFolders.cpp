@@ -2,12 +2,11 @@
 
 #include <cctype>
 
-#include "core/MessageIds.h"
-#include "core/Session.h"
+#include "base/MessageIds.h"
+#include "base/Utf16.h"
 #include "ntfs/MftRecord.h"
 #include "ntfs/NtfsLayout.h"
 #include "ntfs/NtfsVolume.h"
-#include "volume/Utf16.h"
 
 namespace dorvane {
 
@@ -17,22 +16,22 @@ namespace {
 constexpr std::size_t kFolderGrowth = 100000;
 } // namespace
 
-NtfsFolders::NtfsFolders(Session& session, DriveInfo& drive, NtfsVolume& volume, TScanThread* scan)
-    : session_(session), drive_(drive), volume_(volume), scan_(scan) {
-    for (std::size_t i = 0; i < drive_.FolderTable.size(); ++i)
-        index_.emplace(drive_.FolderTable[i].Id, i);
+NtfsFolders::NtfsFolders(ScanContext& ctx, NtfsVolume& volume)
+    : ctx_(ctx), table_(ctx.FolderTable()), volume_(volume) {
+    for (std::size_t i = 0; i < table_.size(); ++i)
+        index_.emplace(table_[i].Id, i);
 }
 
 std::int64_t NtfsFolders::Folder(std::uint32_t n) {
     if (auto it = index_.find(static_cast<std::int32_t>(n)); it != index_.end())
         return static_cast<std::int64_t>(it->second);
-    if (!volume_.ReadFileRecord(n, record_, false, scan_)) return -1;
+    if (!volume_.ReadFileRecord(n, record_, false)) return -1;
     const ByteReader rec(record_.data(), record_.size());
     const std::uint16_t flags = RecordFlags(rec);
     FolderInfo f;
     f.Id = static_cast<std::int32_t>(n);
-    f.FsType = drive_.FsType;
-    f.DriveLetter = drive_.Letter;
+    f.FsType = ctx_.drive.FsType;
+    f.DriveLetter = ctx_.drive.Letter;
     FileNameChoice name;
     if ((flags & record::kFlagDirectory) && ChooseFileName(rec, name)) {
         AppendUtf16Le(name.Name, f.Name);
@@ -40,11 +39,11 @@ std::int64_t NtfsFolders::Folder(std::uint32_t n) {
         f.Deleted = (flags & record::kFlagInUse) ? 0 : 1;
     } else {
         // A record now holding a file, or no name: the folder itself is gone.
-        f.Name = session_.Msg(msg::DeletedFolder, std::to_string(n));
+        f.Name = ctx_.Msg(msg::DeletedFolder, std::to_string(n));
         f.ParentId = static_cast<std::int32_t>(kRootRecord);
         f.Deleted = 1;
     }
-    auto& table = drive_.FolderTable;
+    auto& table = table_;
     if (table.size() == table.capacity()) table.reserve(table.size() + kFolderGrowth);
     table.push_back(std::move(f));
     index_.emplace(static_cast<std::int32_t>(n), table.size() - 1);
@@ -64,20 +63,20 @@ SharedText NtfsFolders::BuildFolderPath(std::uint32_t n) {
             break;
         }
         chain_.push_back(static_cast<std::size_t>(at));
-        cur = static_cast<std::uint32_t>(drive_.FolderTable[static_cast<std::size_t>(at)].ParentId);
+        cur = static_cast<std::uint32_t>(table_[static_cast<std::size_t>(at)].ParentId);
     }
     path_.clear();
     if (error) {
-        path_ = session_.Msg(msg::PathError);
+        path_ = ctx_.Msg(msg::PathError);
     } else {
-        path_.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(drive_.Letter))));
+        path_.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(ctx_.drive.Letter))));
         path_ += ":\\";
         for (auto it = chain_.rbegin(); it != chain_.rend(); ++it) {
-            path_ += drive_.FolderTable[*it].Name;
+            path_ += table_[*it].Name;
             path_ += '\\';
         }
     }
-    SharedText text = session_.catalogue.InternFolder(path_);
+    SharedText text = ctx_.catalogue.InternFolder(path_);
     paths_.emplace(n, text);
     return text;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Folder paths of the NTFS Default scan: walks a file's parent records up to the root,
-// filling the drive's FolderTable with every folder met, so each folder record is read
+// filling the drive's folder table with every folder met, so each folder record is read
 // once per scan.
 
 #include <cstdint>
@@ -8,18 +8,17 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/FileInfo.h"
+#include "engine/FileInfo.h"
+#include "engine/FolderInfo.h"
+#include "engine/ScanContext.h"
 
 namespace dorvane {
 
 class NtfsVolume;
-class Session;
-class TScanThread;
-struct DriveInfo;
 
 class NtfsFolders {
   public:
-    NtfsFolders(Session& session, DriveInfo& drive, NtfsVolume& volume, TScanThread* scan);
+    NtfsFolders(ScanContext& ctx, NtfsVolume& volume);
 
     // "C:\a\b\" for parent record n: at most the 20 folders nearest to it, under the
     // upper-case drive letter; "Error" when a folder record cannot be read.
@@ -30,10 +29,9 @@ class NtfsFolders {
     // its record cannot be read.
     std::int64_t Folder(std::uint32_t n);
 
-    Session& session_;
-    DriveInfo& drive_;
+    ScanContext& ctx_;
+    std::vector<FolderInfo>& table_; // the drive's folder table
     NtfsVolume& volume_;
-    TScanThread* scan_;
     std::unordered_map<std::int32_t, std::size_t> index_; // FolderTable position by id
     std::unordered_map<std::uint32_t, SharedText> paths_; // finished paths by parent id
     std::vector<std::uint8_t> record_;

@@ -4,16 +4,15 @@
 #include <cctype>
 #include <string_view>
 
-#include "core/MessageIds.h"
-#include "core/ScanThread.h"
-#include "core/Session.h"
+#include "base/MessageIds.h"
+
+#include "base/Utf16.h"
 #include "ntfs/AllocationBitmap.h"
 #include "ntfs/MftRecord.h"
 #include "ntfs/NtfsDefaultScan.h"
 #include "ntfs/NtfsLayout.h"
 #include "ntfs/NtfsTime.h"
 #include "ntfs/NtfsVolume.h"
-#include "volume/Utf16.h"
 
 namespace dorvane {
 
@@ -49,7 +48,7 @@ void RateFromBitmap(NtfsScanState& st, FileInfo& file) {
     ForEachDataRun(st.stream, st.volume.VolumeClusters(), [&](std::int64_t lcn, std::int64_t n) {
         total += n;
         free += CountClearBits(st.volumeBitmap, lcn, n);
-        return !st.session.stopRequest.load();
+        return !st.ctx.Stopped();
     });
     if (total == 0) {
         file.Condition = 0;
@@ -73,7 +72,7 @@ void RateFromBitmap(NtfsScanState& st, FileInfo& file) {
             start = lcn;
             length = n;
         }
-        return !st.session.stopRequest.load();
+        return !st.ctx.Stopped();
     });
     if (start >= 0) st.claims.Add(start, length, static_cast<std::uint32_t>(file.RecordId), file.Created);
 }
@@ -81,35 +80,35 @@ void RateFromBitmap(NtfsScanState& st, FileInfo& file) {
 } // namespace
 
 bool ScanMft(NtfsScanState& st) {
-    Session& session = st.session;
+    ScanContext& ctx = st.ctx;
     if (!st.volume.LoadMftBitmap(st.mftBitmap)) {
-        ReportLog(session, st.scan, session.Msg(msg::MftBitmapError));
+        ctx.Log(ctx.Msg(msg::MftBitmapError));
         return false;
     }
     const std::uint32_t count = st.volume.RecordCount();
     st.drive.MftRecordCount = count;
     if (!st.volume.LoadVolumeBitmap(st.volumeBitmap)) {
-        ReportLog(session, st.scan, session.Msg(msg::CannotReadBitmap));
+        ctx.Log(ctx.Msg(msg::CannotReadBitmap));
         return false;
     }
-    ReportProgress(session, st.scan, 0);
+    ctx.Progress(0);
     FileNameChoice chosen;
     for (std::uint32_t n = 0; n < count; ++n) {
-        if (n % 100 == 0) ReportProgress(session, st.scan, static_cast<int>(std::uint64_t{n} * 100 / count));
-        if (session.stopRequest.load()) break;
+        if (n % 100 == 0) ctx.Progress(static_cast<int>(std::uint64_t{n} * 100 / count));
+        if (ctx.Stopped()) break;
         // In-use records are skipped before they are read: most of the MFT is live.
         const bool described = n / 8 < st.mftBitmap.size();
         if (described && BitInUse(st.mftBitmap, n)) continue;
-        if (!st.volume.ReadFileRecord(n, st.record, true, st.scan)) continue;
+        if (!st.volume.ReadFileRecord(n, st.record, true)) continue;
         const ByteReader rec(st.record.data(), st.record.size());
         if (RecordFlags(rec) & (record::kFlagInUse | record::kFlagDirectory)) continue;
         if (!ChooseFileName(rec, chosen)) continue;
 
-        FileInfo& file = session.AddFoundFile();
+        FileInfo& file = ctx.AddFoundFile();
         AppendUtf16Le(chosen.Name, file.Name);
         if (Blank(file.Name)) continue; // the slot is handed out again, emptied
         SharedText folder = st.folders.BuildFolderPath(chosen.Parent);
-        if (!InQueuedFolder(session.queuedFolders, *folder)) continue;
+        if (!InQueuedFolder(ctx.queuedFolders, *folder)) continue;
 
         file.Source = kSourceNtfs;
         file.RecordId = static_cast<std::int32_t>(n);
@@ -124,7 +123,7 @@ bool ScanMft(NtfsScanState& st) {
             file.Created = file.Modified = NowAsLocal(st.bias);
             file.Condition = 0;
             file.RunsPending = false;
-            session.catalogue.CommitFoundFile();
+            ctx.catalogue.CommitFoundFile();
             continue;
         }
         const ByteReader times = info->Value();
@@ -142,7 +141,7 @@ bool ScanMft(NtfsScanState& st) {
             file.Size = st.stream.Size;
             RateFromBitmap(st, file);
         }
-        if (session.settings.zf || file.Size != 0) session.catalogue.CommitFoundFile();
+        if (ctx.settings.zf || file.Size != 0) ctx.catalogue.CommitFoundFile();
     }
     return true;
 }

@@ -6,9 +6,8 @@
 #include <cctype>
 #include <string>
 
-#include "core/MessageIds.h"
-#include "core/ScanThread.h"
-#include "core/Session.h"
+#include "base/MessageIds.h"
+
 #include "ntfs/AllocationBitmap.h"
 #include "ntfs/NtfsDefaultScan.h"
 #include "ntfs/NtfsVolume.h"
@@ -32,7 +31,7 @@ std::string CheckedExtension(const std::string& name) {
 
 // The condition of one found file from its runs, the bitmap and the claims.
 int Rate(NtfsScanState& st, FileInfo& file) {
-    if (!st.volume.ReadFileRecord(file.RecordId, st.record, true, st.scan)) return 0;
+    if (!st.volume.ReadFileRecord(file.RecordId, st.record, true)) return 0;
     const ByteReader rec(st.record.data(), st.record.size());
     if (!st.streams.Collect(static_cast<std::uint32_t>(file.RecordId), rec, st.stream)) return 0;
     const auto owner = static_cast<std::uint32_t>(file.RecordId);
@@ -44,15 +43,15 @@ int Rate(NtfsScanState& st, FileInfo& file) {
         st.claims.ForOwned(owner, lcn, n, [&](std::int64_t from, std::int64_t count) {
             good += CountClearBits(st.volumeBitmap, from, count);
         });
-        return !st.session.stopRequest.load();
+        return !st.ctx.Stopped();
     });
     return total > 0 ? static_cast<int>(good * 100 / total) : 0;
 }
 
 // The first clusters of an image file must still decode as that type.
 bool HeaderLooksRight(NtfsScanState& st, const FileInfo& file) {
-    const auto& recognise = st.session.recognise;
-    if (!recognise || !st.session.settings.cft || file.AuxCluster == 0) return true;
+    const auto& recognise = st.ctx.recognise;
+    if (!recognise || !st.ctx.settings.cft || file.AuxCluster == 0) return true;
     const std::string ext = CheckedExtension(file.Name);
     if (ext.empty()) return true;
     st.probe.resize(
@@ -64,17 +63,16 @@ bool HeaderLooksRight(NtfsScanState& st, const FileInfo& file) {
 } // namespace
 
 void RateConditions(NtfsScanState& st, std::size_t first, std::size_t end) {
-    Session& session = st.session;
-    ReportLog(session, st.scan, session.Msg(msg::Analyzing));
+    ScanContext& ctx = st.ctx;
+    ctx.Log(ctx.Msg(msg::Analyzing));
     // Reloaded: a mounted volume may have moved on since the first pass.
     if (!st.volume.LoadVolumeBitmap(st.volumeBitmap)) return;
     st.claims.Sort();
     for (std::size_t i = first; i < end; ++i) {
         if ((i - first) % 100 == 0)
-            ReportProgress(session, st.scan,
-                           static_cast<int>(std::min<std::size_t>((i - first) * 100 / (end - first), 100)));
-        if (session.stopRequest.load()) break;
-        FileInfo& file = session.catalogue.At(i);
+            ctx.Progress(static_cast<int>(std::min<std::size_t>((i - first) * 100 / (end - first), 100)));
+        if (ctx.Stopped()) break;
+        FileInfo& file = ctx.catalogue.At(i);
         if (!file.RunsPending) continue;
         file.RunsPending = false;
         if (file.Size == 0) {

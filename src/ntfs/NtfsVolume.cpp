@@ -5,12 +5,12 @@
 #include <cstring>
 #include <string>
 
-#include "core/MessageIds.h"
-#include "core/ScanThread.h"
-#include "core/Session.h"
+#include "base/MessageIds.h"
+
+#include "base/ByteReader.h"
+#include "engine/ScanContext.h"
 #include "ntfs/MftRecord.h"
 #include "ntfs/NtfsLayout.h"
-#include "volume/ByteReader.h"
 
 namespace dorvane {
 
@@ -28,14 +28,14 @@ bool PowerOfTwo(std::uint64_t v) {
 
 } // namespace
 
-NtfsVolume::NtfsVolume(Session* session) : session_(session) {}
+NtfsVolume::NtfsVolume(ScanContext* ctx) : ctx_(ctx) {}
 
 NtfsVolume::~NtfsVolume() {
     Close();
 }
 
 bool NtfsVolume::StopRequested() const {
-    return session_ && session_->stopRequest.load();
+    return ctx_ && ctx_->Stopped();
 }
 
 void NtfsVolume::Close() {
@@ -54,12 +54,11 @@ void NtfsVolume::Close() {
 
 NtfsOpenResult NtfsVolume::Open(bool checkBoot) {
     Close();
-    if (!session_) return NtfsOpenResult::ReaderFailed;
-    DriveInfo* drive = session_->CurrentDrive();
-    auto bytes = drive ? DriveBytes::Open(*session_) : nullptr;
+    if (!ctx_) return NtfsOpenResult::ReaderFailed;
+    auto bytes = DriveBytes::Open(*ctx_);
     if (!bytes) return NtfsOpenResult::ReaderFailed;
     const NtfsOpenResult result = Open(std::move(bytes), checkBoot);
-    if (result == NtfsOpenResult::Ok) drive->MftRecordCount = recordCount_;
+    if (result == NtfsOpenResult::Ok) ctx_->drive.MftRecordCount = recordCount_;
     return result;
 }
 
@@ -221,11 +220,10 @@ bool NtfsVolume::TakeRecord(std::vector<std::uint8_t>& record) {
     return true;
 }
 
-bool NtfsVolume::ReadFileRecord(std::int64_t n, std::vector<std::uint8_t>& record, bool fillCache,
-                                TScanThread* scan) {
+bool NtfsVolume::ReadFileRecord(std::int64_t n, std::vector<std::uint8_t>& record, bool fillCache) {
     if (n < 0 || n >= recordCount_) return false;
     const std::uint64_t size = boot_.RecordSize;
-    if (size > clusterBytes_ || DirectReads) return ReadFileRecordDirect(n, record, scan);
+    if (size > clusterBytes_ || DirectReads) return ReadFileRecordDirect(n, record);
     const std::uint64_t pos = static_cast<std::uint64_t>(n) * size;
     const auto vcn = static_cast<std::int64_t>(pos / clusterBytes_);
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -242,17 +240,17 @@ bool NtfsVolume::ReadFileRecord(std::int64_t n, std::vector<std::uint8_t>& recor
             break;
         }
     }
-    return ReadFileRecordDirect(n, record, scan);
+    return ReadFileRecordDirect(n, record);
 }
 
-bool NtfsVolume::ReadFileRecordDirect(std::int64_t n, std::vector<std::uint8_t>& record, TScanThread* scan) {
+bool NtfsVolume::ReadFileRecordDirect(std::int64_t n, std::vector<std::uint8_t>& record) {
     if (n < 0 || n >= recordCount_ || StopRequested()) {
         record.clear();
         return false;
     }
     record.resize(boot_.RecordSize);
     if (!ReadMftBytes(static_cast<std::uint64_t>(n) * boot_.RecordSize, record.data(), record.size())) {
-        ReportRecordError(n, scan);
+        ReportRecordError(n);
         record.clear();
         return false;
     }
@@ -261,20 +259,16 @@ bool NtfsVolume::ReadFileRecordDirect(std::int64_t n, std::vector<std::uint8_t>&
     return false;
 }
 
-void NtfsVolume::ReportRecordError(std::int64_t n, TScanThread* scan) {
+void NtfsVolume::ReportRecordError(std::int64_t n) {
     if (recordErrorReported_) return; // one line per volume, not one per record of a broken MFT
     recordErrorReported_ = true;
     const int k = boot_.ClustersPerRecord >= 1 ? boot_.ClustersPerRecord : 1;
-    if (!session_) return;
-    const std::string line = session_->Msg(msg::ReadFileRecordError) + std::to_string(n) + "||" +
+    if (!ctx_) return;
+    const std::string line = ctx_->Msg(msg::ReadFileRecordError) + std::to_string(n) + "||" +
                              std::to_string(boot_.RecordSize) + "||" + std::to_string(k) + "||" +
                              std::to_string(boot_.BytesPerSector) + "||" +
                              std::to_string(boot_.SectorsPerCluster);
-    if (scan) {
-        ReportLog(*session_, scan, line);
-    } else {
-        session_->Log(line, LogKind::Error, true);
-    }
+    ctx_->Log(line, LogKind::Error, true);
 }
 
 std::uint64_t NtfsVolume::ReadClusters(std::int64_t lcn, std::int64_t count, std::uint8_t* dest) {
@@ -364,7 +358,7 @@ bool NtfsVolume::LoadMftBitmap(std::vector<std::uint8_t>& out) {
 
 bool NtfsVolume::LoadVolumeBitmap(std::vector<std::uint8_t>& out) {
     std::vector<std::uint8_t> record;
-    if (!ReadFileRecord(kVolumeBitmapRecord, record, true, nullptr)) return false;
+    if (!ReadFileRecord(kVolumeBitmapRecord, record, true)) return false;
     const auto data = FindAttribute(ByteReader(record.data(), record.size()), kData);
     if (!data) return false;
     if (data->NonResident()) {

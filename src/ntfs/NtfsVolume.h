@@ -14,8 +14,7 @@
 namespace dorvane {
 
 class Attribute;
-class Session;
-class TScanThread;
+class ScanContext;
 
 enum class NtfsOpenResult {
     Ok,
@@ -26,14 +25,14 @@ enum class NtfsOpenResult {
 
 class NtfsVolume {
   public:
-    // Logs, message texts and the stop request come from the session; without one nothing
-    // is logged and nothing stops a read.
-    explicit NtfsVolume(Session* session);
+    // Logs, message texts and the stop request come from ctx; without one nothing is
+    // logged and nothing stops a read.
+    explicit NtfsVolume(ScanContext* ctx);
     ~NtfsVolume();
     NtfsVolume(const NtfsVolume&) = delete;
     NtfsVolume& operator=(const NtfsVolume&) = delete;
 
-    // Opens the session's current drive. checkBoot: the Default scan and the count refuse
+    // Opens ctx's drive. checkBoot: the Default scan and the count refuse
     // a boot sector that is not NTFS; recovery reads on (the file was found here).
     NtfsOpenResult Open(bool checkBoot);
     NtfsOpenResult Open(std::unique_ptr<VolumeBytes> bytes, bool checkBoot);
@@ -52,8 +51,8 @@ class NtfsVolume {
 
     // Record n with fix-ups applied; false for a number outside the MFT, a record that
     // cannot be read or one that does not start with "FILE".
-    bool ReadFileRecord(std::int64_t n, std::vector<std::uint8_t>& record, bool fillCache, TScanThread* scan);
-    bool ReadFileRecordDirect(std::int64_t n, std::vector<std::uint8_t>& record, TScanThread* scan);
+    bool ReadFileRecord(std::int64_t n, std::vector<std::uint8_t>& record, bool fillCache);
+    bool ReadFileRecordDirect(std::int64_t n, std::vector<std::uint8_t>& record);
 
     // count clusters at lcn into dest; the part outside the volume and any part the device
     // does not deliver are zero. Returns the bytes read from the device.
@@ -79,10 +78,10 @@ class NtfsVolume {
     bool ReadMftBytes(std::uint64_t offset, std::uint8_t* dest, std::uint64_t count);
     bool FillCache(std::int64_t vcn);
     bool TakeRecord(std::vector<std::uint8_t>& record);
-    void ReportRecordError(std::int64_t n, TScanThread* scan);
+    void ReportRecordError(std::int64_t n);
     std::uint64_t BitmapCap() const;
 
-    Session* session_;
+    ScanContext* ctx_;
     std::unique_ptr<VolumeBytes> bytes_;
     NtfsBootFields boot_;
     std::int64_t volumeClusters_ = 0;

@@ -2,8 +2,8 @@
 
 #include <exception>
 
-#include "core/MessageIds.h"
-#include "core/Session.h"
+#include "base/MessageIds.h"
+#include "engine/ScanContext.h"
 #include "ntfs/AllocationBitmap.h"
 #include "ntfs/MftRecord.h"
 #include "ntfs/NtfsLayout.h"
@@ -13,21 +13,21 @@ namespace dorvane {
 
 using namespace ntfs;
 
-MftRecordCounts CountDeletedRecords(Session& session) {
+MftRecordCounts CountDeletedRecords(ScanContext& ctx) {
     MftRecordCounts counts;
     try {
-        NtfsVolume volume(&session);
+        NtfsVolume volume(&ctx);
         if (volume.Open(true) != NtfsOpenResult::Ok) return counts;
         std::vector<std::uint8_t> bitmap;
         if (!volume.LoadMftBitmap(bitmap)) {
-            session.Log(session.Msg(msg::MftBitmapError), LogKind::Error);
+            ctx.Log(ctx.Msg(msg::MftBitmapError), LogKind::Error);
             return counts;
         }
         counts.Records = volume.RecordCount();
         std::vector<std::uint8_t> record;
         for (std::uint32_t n = 0; n < counts.Records; ++n) {
             if (BitInUse(bitmap, n) && n / 8 < bitmap.size()) continue;
-            if (!volume.ReadFileRecord(n, record, true, nullptr)) continue;
+            if (!volume.ReadFileRecord(n, record, true)) continue;
             const std::uint16_t flags = RecordFlags(ByteReader(record.data(), record.size()));
             if (!(flags & (record::kFlagInUse | record::kFlagDirectory))) ++counts.Free;
         }
@@ -37,10 +37,10 @@ MftRecordCounts CountDeletedRecords(Session& session) {
     return counts;
 }
 
-NtfsClusterBitmap GetNtfsVolumeBitmap(Session& session) {
+NtfsClusterBitmap GetNtfsVolumeBitmap(ScanContext& ctx) {
     NtfsClusterBitmap out;
     try {
-        NtfsVolume volume(&session);
+        NtfsVolume volume(&ctx);
         if (volume.Open(false) != NtfsOpenResult::Ok) return out;
         volume.DirectReads = true;
         out.TotalClusters = volume.VolumeClusters();

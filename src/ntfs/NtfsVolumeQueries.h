@@ -8,15 +8,15 @@
 namespace dorvane {
 
 class Device;
-class Session;
+class ScanContext;
 
 struct MftRecordCounts {
     std::uint32_t Records = 0;
     std::uint32_t Free = 0; // readable, not in use by the MFT bitmap, flags neither in use nor directory
 };
 
-// Counts of the current drive; (0, 0) when it cannot be opened as NTFS.
-MftRecordCounts CountDeletedRecords(Session& session);
+// Counts of ctx's drive; (0, 0) when it cannot be opened as NTFS.
+MftRecordCounts CountDeletedRecords(ScanContext& ctx);
 
 struct NtfsClusterBitmap {
     std::vector<std::uint8_t> Bitmap; // bit c set: cluster c in use
@@ -25,9 +25,9 @@ struct NtfsClusterBitmap {
     bool Loaded = false;
 };
 
-// The current drive's cluster bitmap from its $Bitmap file; the boot sector is not tested
+// ctx's drive's cluster bitmap from its $Bitmap file; the boot sector is not tested
 // as NTFS. Nothing is logged.
-NtfsClusterBitmap GetNtfsVolumeBitmap(Session& session);
+NtfsClusterBitmap GetNtfsVolumeBitmap(ScanContext& ctx);
 
 // Free clusters of an NTFS volume at offset of a device or image, counted in its $Bitmap;
 // -1 when it cannot be read. For the drive list of volumes that are not mounted.

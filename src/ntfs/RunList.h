@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "volume/ByteReader.h"
+#include "base/ByteReader.h"
 
 namespace dorvane {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/Session.h"
+#include "engine/ScanContext.h"
 #include "volume/TBuffer.h"
 
 namespace dorvane {
@@ -13,26 +13,25 @@ constexpr std::uint32_t kWindowSectors = 64;
 constexpr std::uint64_t kRequestMax = 1u << 30; // one TBuffer request
 } // namespace
 
-DriveBytes::DriveBytes(Session& session, std::unique_ptr<TBuffer> reader, std::uint64_t length)
-    : session_(session), reader_(std::move(reader)), length_(length) {}
+DriveBytes::DriveBytes(ScanContext& ctx, std::unique_ptr<TBuffer> reader, std::uint64_t length)
+    : ctx_(ctx), reader_(std::move(reader)), length_(length) {}
 
 DriveBytes::~DriveBytes() = default;
 
-std::unique_ptr<DriveBytes> DriveBytes::Open(Session& session) {
-    const DriveInfo* drive = session.CurrentDrive();
-    if (!drive) return nullptr;
-    // "?" reads the current drive by its device path.
-    auto reader = TBuffer::OpenVolume(session, "?", false, kWindowSectors);
+std::unique_ptr<DriveBytes> DriveBytes::Open(ScanContext& ctx) {
+    if (!ctx.source) return nullptr;
+    auto reader = TBuffer::OpenVolume(ctx.source, ctx.Reporter(), ctx.texts, false, kWindowSectors);
     if (!reader || reader->Status != 0) return nullptr;
-    const std::uint64_t length =
-        drive->ExtentLength > 0 ? static_cast<std::uint64_t>(drive->ExtentLength) : 0;
-    return std::unique_ptr<DriveBytes>(new DriveBytes(session, std::move(reader), length));
+    const std::int64_t length = ctx.drive.ExtentLength > 0 ? ctx.drive.ExtentLength : ctx.source->Length();
+    return std::unique_ptr<DriveBytes>(
+        new DriveBytes(ctx, std::move(reader), length > 0 ? static_cast<std::uint64_t>(length) : 0));
 }
 
 bool DriveBytes::PrepareForClusters(std::uint64_t clusterBytes) {
     const std::uint64_t sectors = (clusterBytes + 511) / 512;
     if (sectors <= kWindowSectors) return true;
-    auto reader = TBuffer::OpenVolume(session_, "?", false, static_cast<std::uint32_t>(sectors));
+    auto reader = TBuffer::OpenVolume(ctx_.source, ctx_.Reporter(), ctx_.texts, false,
+                                      static_cast<std::uint32_t>(sectors));
     if (!reader || reader->Status != 0) return false;
     reader_ = std::move(reader);
     return true;

@@ -12,7 +12,7 @@
 
 namespace dorvane {
 
-class Session;
+class ScanContext;
 class TBuffer;
 
 class VolumeBytes {
@@ -26,20 +26,20 @@ class VolumeBytes {
     virtual std::uint64_t Length() const { return 0; }
 };
 
-// The current drive of a session through TBuffer (64-sector window, re-opened with one
+// A scan context's volume through TBuffer (64-sector window, re-opened with one
 // cluster's worth when clusters are larger).
 class DriveBytes final : public VolumeBytes {
   public:
     // nullptr when the reader could not be opened.
-    static std::unique_ptr<DriveBytes> Open(Session& session);
+    static std::unique_ptr<DriveBytes> Open(ScanContext& ctx);
     ~DriveBytes() override;
     std::uint64_t Read(void* dest, std::uint64_t count, std::int64_t offset) override;
     bool PrepareForClusters(std::uint64_t clusterBytes) override;
     std::uint64_t Length() const override { return length_; }
 
   private:
-    DriveBytes(Session& session, std::unique_ptr<TBuffer> reader, std::uint64_t length);
-    Session& session_;
+    DriveBytes(ScanContext& ctx, std::unique_ptr<TBuffer> reader, std::uint64_t length);
+    ScanContext& ctx_;
     std::unique_ptr<TBuffer> reader_;
     std::uint64_t length_ = 0;
 };

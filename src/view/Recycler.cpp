@@ -7,10 +7,10 @@
 #include <charconv>
 #include <cstdint>
 
-#include "core/Catalogue.h"
-#include "core/FileInfo.h"
-#include "volume/ByteReader.h"
-#include "volume/Utf16.h"
+#include "base/ByteReader.h"
+#include "base/Utf16.h"
+#include "engine/Catalogue.h"
+#include "engine/FileInfo.h"
 
 namespace dorvane {
 

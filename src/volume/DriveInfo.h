@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "core/FolderInfo.h"
-
 namespace dorvane {
 
 struct DriveInfo {
@@ -30,7 +28,6 @@ struct DriveInfo {
     std::uint32_t BytesPerCluster = 0;
     std::int64_t TotalBytes = 0;
     std::int64_t FreeBytes = 0;
-    std::vector<FolderInfo> FolderTable; // FolderCount is FolderTable.size()
 
     // What the probe knows (label, mount point) beyond the fields above.
     std::string Label;
@@ -56,7 +53,6 @@ struct DriveInfo {
     std::vector<std::int64_t> ExtensionRecords;
     std::vector<std::int64_t> MftPositions;
 
-    std::size_t FolderCount() const { return FolderTable.size(); }
     bool Unallocated() const { return !PhysicalPath.empty(); }
 };
 

@@ -9,26 +9,19 @@
 
 #include <fmt/format.h>
 
-#include "core/MessageIds.h"
-#include "core/Session.h"
-#include "volume/ByteReader.h"
+#include "base/ByteReader.h"
+#include "base/CheckedMath.h"
+#include "base/MessageIds.h"
+#include "base/Texts.h"
 
 namespace dorvane {
 
 namespace {
 
 constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
-constexpr std::int64_t kInt64Min = std::numeric_limits<std::int64_t>::min();
 
 std::uint32_t ClampSectors(std::uint32_t sectors) {
     return std::min(std::max<std::uint32_t>(sectors, 1), TBuffer::kMaxWindowSectors);
-}
-
-// Product of two fields that callers may have set to anything: saturates instead of overflowing.
-std::int64_t SaturatingMul(std::int64_t a, std::int64_t b) {
-    std::int64_t r = 0;
-    if (!__builtin_mul_overflow(a, b, &r)) return r;
-    return (a < 0) != (b < 0) ? kInt64Min : kInt64Max;
 }
 
 std::string_view Trimmed(std::string_view s) {
@@ -53,21 +46,23 @@ std::int64_t FallbackSectorCount(const ByteReader& boot) {
 
 } // namespace
 
-std::unique_ptr<TBuffer> TBuffer::OpenVolume(Session& session, const std::string& drivePath, bool fat,
-                                             std::uint32_t windowSectors) {
-    std::unique_ptr<TBuffer> r(new TBuffer(session));
-    r->DrivePath = drivePath;
+TBuffer::TBuffer(std::shared_ptr<ByteSource> source, ScanView& log, const Texts& texts)
+    : source_(std::move(source)), log_(log), texts_(texts) {}
+
+std::unique_ptr<TBuffer> TBuffer::OpenVolume(std::shared_ptr<ByteSource> source, ScanView& log,
+                                             const Texts& texts, bool fat, std::uint32_t windowSectors) {
+    std::unique_ptr<TBuffer> r(new TBuffer(std::move(source), log, texts));
     r->BytesPerSector = 512;
     r->buffer_.assign(std::size_t{512} * ClampSectors(windowSectors), 0);
     r->BufferBytes = static_cast<std::uint32_t>(r->buffer_.size());
+    r->AdoptSectorSize();
     const std::int64_t delivered = r->ReadSectors(1, 0);
     r->DeriveGeometry(delivered, fat);
     return r;
 }
 
 std::unique_ptr<TBuffer> TBuffer::CloneReader(const TBuffer& source, std::uint32_t windowSectors) {
-    std::unique_ptr<TBuffer> r(new TBuffer(source.session_));
-    r->DrivePath = source.DrivePath;
+    std::unique_ptr<TBuffer> r(new TBuffer(source.source_, source.log_, source.texts_));
     r->BytesPerSector = source.BytesPerSector > 0 ? source.BytesPerSector : 512;
     r->buffer_.assign(static_cast<std::size_t>(r->BytesPerSector) * ClampSectors(windowSectors), 0);
     std::copy_n(source.buffer_.begin(),
@@ -75,70 +70,38 @@ std::unique_ptr<TBuffer> TBuffer::CloneReader(const TBuffer& source, std::uint32
     r->BufferBytes = static_cast<std::uint32_t>(r->buffer_.size());
     r->SectorsPerCluster = source.SectorsPerCluster;
     r->TotalClusters = source.TotalClusters;
-    // The clone reads the very volume its source found, even if the drive list moved on.
-    r->devicePath_ = source.devicePath_;
-    r->baseOffset_ = source.baseOffset_;
-    r->extentBytes_ = source.extentBytes_;
     return r;
 }
 
-std::unique_ptr<TBuffer> TBuffer::OpenBootReader(Session& session, const std::string& drivePath) {
-    std::unique_ptr<TBuffer> r(new TBuffer(session));
-    r->Status = 1;
-    r->DrivePath = drivePath;
+std::unique_ptr<TBuffer> TBuffer::OpenBootReader(std::shared_ptr<ByteSource> source, ScanView& log,
+                                                 const Texts& texts) {
+    std::unique_ptr<TBuffer> r(new TBuffer(std::move(source), log, texts));
     r->BytesPerSector = 512;
     r->buffer_.assign(512, 0);
     r->BufferBytes = 512;
+    r->AdoptSectorSize();
     r->Status = r->ReadSectors(1, 0) > 0 ? 0 : 1;
     return r;
 }
 
 void TBuffer::LogError(const std::string& text, bool box) {
-    session_.Log(text, LogKind::Error, box);
+    log_.LogLine(text, LogKind::Error, box);
 }
 
-// Letter → the drive list entry with that letter; "?" → the current drive.
-bool TBuffer::Locate() {
-    const DriveInfo* drive = nullptr;
-    if (DrivePath == "?") {
-        drive = session_.CurrentDrive();
-    } else if (!DrivePath.empty()) {
-        const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(DrivePath.front())));
-        for (const DriveInfo& d : session_.drives)
-            if (d.Letter == letter) {
-                drive = &d;
-                break;
-            }
-    }
-    if (!drive || drive->DeviceName.empty()) return false;
-    devicePath_ = drive->DeviceName;
-    baseOffset_ = std::max<std::int64_t>(drive->DeviceOffset, 0);
-    extentBytes_ = std::max<std::int64_t>(drive->ExtentLength, 0);
-    return true;
-}
-
-bool TBuffer::OpenDevice() {
-    int error = 0;
-    if (devicePath_.empty() && !Locate())
-        error = ENOENT; // no such drive: what opening a missing device path would say
-    else if (!device_.Open(devicePath_))
-        error = device_.Error();
-    if (!device_.IsOpen()) {
-        if (error != 0) LogError(FormatOsError(session_.Msg(msg::OpenDiskError), error), false);
-        return false;
-    }
-    const auto sectorSize = static_cast<std::int32_t>(device_.SectorSize());
+// A block device reads in its own sector size.
+void TBuffer::AdoptSectorSize() {
+    if (!source_) return;
+    const auto sectorSize = static_cast<std::int32_t>(source_->SectorSize());
     if (sectorSize > 0 && sectorSize <= kMaxSectorSize && sectorSize != BytesPerSector) {
         const std::size_t sectors =
             BytesPerSector > 0 ? buffer_.size() / static_cast<std::size_t>(BytesPerSector) : 1;
         ResizeBuffer(sectorSize, static_cast<std::uint32_t>(std::max<std::size_t>(sectors, 1)));
     }
-    return true;
 }
 
 std::int64_t TBuffer::ReadSectors(std::uint16_t count, std::int64_t first) {
     windowBytes_ = 0; // the start of the buffer is about to change
-    if (!device_.IsOpen() && !OpenDevice()) {
+    if (!source_) {
         BufferBytes = 0;
         return 0;
     }
@@ -150,27 +113,21 @@ std::int64_t TBuffer::ReadSectors(std::uint16_t count, std::int64_t first) {
     const std::int64_t want = std::int64_t{count} * bps;
     if (static_cast<std::uint64_t>(want) > buffer_.size()) ResizeBuffer(BytesPerSector, count);
 
-    // Bound the read to the volume's extent so it never delivers a neighbour's bytes.
-    std::int64_t pos = 0, devicePos = 0;
-    std::int64_t toRead = want;
+    // The source never delivers a neighbour's bytes: it ends where the volume ends.
+    std::int64_t pos = 0;
     int error = 0;
-    if (first < 0 || __builtin_mul_overflow(first, bps, &pos) ||
-        __builtin_add_overflow(pos, baseOffset_, &devicePos)) {
-        toRead = 0;
-        error = EINVAL;
-    } else if (extentBytes_ > 0) {
-        toRead = pos >= extentBytes_ ? 0 : std::min(want, extentBytes_ - pos);
-    }
     std::int64_t got = 0;
-    if (toRead > 0) {
+    if (first < 0 || __builtin_mul_overflow(first, bps, &pos)) {
+        error = EINVAL;
+    } else {
         ++deviceReads_;
-        got = static_cast<std::int64_t>(
-            device_.ReadAt(buffer_.data(), static_cast<std::size_t>(toRead), devicePos));
-        error = device_.Error();
+        const SourceRead r = source_->Read(buffer_.data(), static_cast<std::uint64_t>(want), pos);
+        got = static_cast<std::int64_t>(r.bytes);
+        error = r.error;
     }
     if (got < want && error != 0)
-        LogError(FormatOsError(fmt::format("{}{}{}{}", session_.Msg(msg::ReadErrorReadCount), want,
-                                           session_.Msg(msg::ReadErrorResult), got),
+        LogError(FormatOsError(fmt::format("{}{}{}{}", texts_.Msg(msg::ReadErrorReadCount), want,
+                                           texts_.Msg(msg::ReadErrorResult), got),
                                error),
                  false);
     BufferBytes = static_cast<std::uint32_t>(got);
@@ -179,7 +136,7 @@ std::int64_t TBuffer::ReadSectors(std::uint16_t count, std::int64_t first) {
 
 void TBuffer::DeriveGeometry(std::int64_t delivered, bool fat) {
     if (delivered <= 0) {
-        LogError(session_.Msg(msg::UnableToReadDrive), true);
+        LogError(texts_.Msg(msg::UnableToReadDrive), true);
         Status = 2;
         return;
     }
@@ -196,7 +153,7 @@ void TBuffer::DeriveGeometry(std::int64_t delivered, bool fat) {
     }
     SectorsPerCluster = boot.u8(0x0D);
     if (SectorsPerCluster == 0) {
-        LogError(session_.Msg(msg::SectorPerClusterZero), true);
+        LogError(texts_.Msg(msg::SectorPerClusterZero), true);
         Status = 1;
         return;
     }
@@ -204,8 +161,8 @@ void TBuffer::DeriveGeometry(std::int64_t delivered, bool fat) {
     // An image file has no sector size of its own: one taken from a 4Kn disk counts its
     // sectors in the boot sector's size, and so must every bound here.
     const std::int32_t bootSector = boot.u16(0x0B);
-    if (device_.IsOpen() && !device_.IsBlockDevice() && bootSector > BytesPerSector &&
-        bootSector <= kMaxSectorSize && (bootSector & (bootSector - 1)) == 0)
+    if (source_ && !source_->IsBlockDevice() && bootSector > BytesPerSector && bootSector <= kMaxSectorSize &&
+        (bootSector & (bootSector - 1)) == 0)
         ResizeBuffer(bootSector,
                      static_cast<std::uint32_t>(buffer_.size() / static_cast<std::size_t>(BytesPerSector)));
 }
@@ -232,9 +189,9 @@ bool TBuffer::Hit(std::uint32_t count, std::int64_t offset) const {
 }
 
 void TBuffer::ReportRange(int message, std::int64_t value, std::int64_t offset) {
-    LogError(fmt::format("{}{}||{}||{}||{}", session_.Msg(message), value, offset, TotalClusters,
-                         SectorsPerCluster),
-             false);
+    LogError(
+        fmt::format("{}{}||{}||{}||{}", texts_.Msg(message), value, offset, TotalClusters, SectorsPerCluster),
+        false);
 }
 
 std::int64_t TBuffer::PlanWindow(std::int64_t offset) {
@@ -294,7 +251,7 @@ std::int64_t TBuffer::ReadBytes(std::uint32_t count, void* dest, std::int64_t of
         if (s >= windowBytes_) {
             // The sector arrived only in part; copying from elsewhere would hand out wrong bytes.
             if (s > windowBytes_)
-                LogError(fmt::format("{}{}||{}||{}", session_.Msg(msg::StartOffsetError), s, offset, bps),
+                LogError(fmt::format("{}{}||{}||{}", texts_.Msg(msg::StartOffsetError), s, offset, bps),
                          true);
             break;
         }

@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "volume/Device.h"
+#include "base/Report.h"
+#include "volume/ByteSource.h"
 
 namespace dorvane {
 
-class Session;
+class Texts;
 
 class TBuffer {
   public:
@@ -19,14 +20,15 @@ class TBuffer {
     static constexpr std::uint32_t kMaxWindowSectors = 0xFFFF;
     static constexpr std::int32_t kMaxSectorSize = 65536;
 
-    // Opens the volume named by drivePath (a letter, or "?" for the current drive), reads
-    // its boot sector and derives the geometry. Callers test Status before use.
-    static std::unique_ptr<TBuffer> OpenVolume(Session& session, const std::string& drivePath, bool fat,
-                                               std::uint32_t windowSectors);
-    // Same drive, own buffer and device handle; geometry copied.
+    // Reads the boot sector of the volume source holds and derives the geometry; errors go
+    // to log. Callers test Status before use.
+    static std::unique_ptr<TBuffer> OpenVolume(std::shared_ptr<ByteSource> source, ScanView& log,
+                                               const Texts& texts, bool fat, std::uint32_t windowSectors);
+    // Same volume, own buffer; geometry copied.
     static std::unique_ptr<TBuffer> CloneReader(const TBuffer& source, std::uint32_t windowSectors);
     // One-sector reader that has read sector 0 (Status 0 when bytes came, else 1).
-    static std::unique_ptr<TBuffer> OpenBootReader(Session& session, const std::string& drivePath);
+    static std::unique_ptr<TBuffer> OpenBootReader(std::shared_ptr<ByteSource> source, ScanView& log,
+                                                   const Texts& texts);
 
     // Reads count sectors from first into the start of the buffer; bytes delivered. Never
     // reads outside the volume's extent on its device.
@@ -40,9 +42,9 @@ class TBuffer {
     std::size_t Capacity() const { return buffer_.size(); }
     // Device reads issued so far (for tests and benchmarks).
     std::uint64_t DeviceReads() const { return deviceReads_; }
+    const std::shared_ptr<ByteSource>& Source() const { return source_; }
 
     std::int32_t Status = 0;
-    std::string DrivePath;
     std::uint32_t BufferBytes = 0; // bytes the last sector read delivered
     std::int64_t WindowStart = 0;
     std::int64_t WindowEnd = 0;
@@ -51,9 +53,8 @@ class TBuffer {
     std::int32_t BytesPerSector = 512;
 
   private:
-    explicit TBuffer(Session& session) : session_(session) {}
-    bool Locate();
-    bool OpenDevice();
+    TBuffer(std::shared_ptr<ByteSource> source, ScanView& log, const Texts& texts);
+    void AdoptSectorSize();
     void DeriveGeometry(std::int64_t delivered, bool fat);
     // Plans the window for a miss at offset; the sector count to load, 0 to stop.
     std::int64_t PlanWindow(std::int64_t offset);
@@ -61,14 +62,12 @@ class TBuffer {
     void ReportRange(int message, std::int64_t value, std::int64_t offset);
     void LogError(const std::string& text, bool box);
 
-    Session& session_;
+    std::shared_ptr<ByteSource> source_;
+    ScanView& log_;
+    const Texts& texts_;
     std::vector<std::uint8_t> buffer_;
-    Device device_;
-    std::int64_t baseOffset_ = 0;  // the volume's first byte on the device
-    std::int64_t extentBytes_ = 0; // the volume's length on the device; 0 when unknown
     std::int64_t windowBytes_ = 0; // bytes of the window the buffer holds; 0 when none
     std::uint64_t deviceReads_ = 0;
-    std::string devicePath_;
 };
 
 } // namespace dorvane

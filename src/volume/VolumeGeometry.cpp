@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "volume/ByteReader.h"
+#include "base/ByteReader.h"
 #include "volume/Device.h"
 
 namespace dorvane {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "core/DataSink.h"
-#include "core/Report.h"
-#include "core/Session.h"
+#include "app/Session.h"
+#include "base/Report.h"
+#include "engine/DataSink.h"
 #include "fat/FatBoot.h"
 #include "support/Sha256.h"
 #include "support/TempDir.h"
@@ -163,7 +163,7 @@ class FatTestImage {
 };
 
 #define LOAD_FAT_FIXTURE_OR_SKIP(image, name)                                                                \
-    if (!(image).Load(name)) GTEST_SKIP() << "fixture " << (name) << " not built yet"
+    if (!(image).Load(name)) GTEST_FAIL() << "fixture " << (name) << " missing"
 
 // Path of a record as the manifest writes it: "C:\Docs\a.txt" -> "/Docs/a.txt".
 inline std::string ManifestPath(const FileInfo& f) {

@@ -10,6 +10,8 @@
 #include "fat/FatDefaultScan.h"
 #include "fat/FatTestImage.h"
 
+#include "support/TestContext.h"
+
 namespace dorvane {
 namespace {
 
@@ -91,7 +93,8 @@ class SecondPass : public testing::Test {
         return pos;
     }
     Session s;
-    FatConditionRater rater{s, nullptr, nullptr, 512};
+    test::OwnContext own{s};
+    FatConditionRater rater{own.ctx, nullptr, 512};
 };
 
 TEST_F(SecondPass, NewerFileKeepsSharedClustersAndOlderKeepsItsOwn) {
@@ -134,7 +137,7 @@ TEST(FatFirstPass, CountsFreeClustersFromTheFirstOne) {
     img.SetEntry(149, 0xFFFF); // its 2nd cluster now ends a live chain
     img.SetEntry(184, 185);    // CONFIG.SYS's only cluster links on
     Session& s = img.Open();
-    ASSERT_EQ(FatDefaultScan(s, nullptr), 1);
+    ASSERT_EQ(FatDefaultScan(test::Ctx(s)), 1);
     int seen = 0;
     for (std::size_t i = 0; i < s.catalogue.Count(); ++i) {
         const FileInfo& f = s.catalogue.At(i);
@@ -150,7 +153,7 @@ TEST(FatFirstPass, HeaderCheckRefusesAPictureThatIsNoPicture) {
     LOAD_FAT_FIXTURE_OR_SKIP(img, "fat32");
     Session& s = img.Open();
     s.settings.cft = true;
-    ASSERT_EQ(FatDefaultScan(s, nullptr), 1);
+    ASSERT_EQ(FatDefaultScan(test::Ctx(s)), 1);
     int seen = 0;
     for (std::size_t i = 0; i < s.catalogue.Count(); ++i) {
         const FileInfo& f = s.catalogue.At(i);

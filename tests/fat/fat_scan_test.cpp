@@ -10,6 +10,8 @@
 #include "fat/FatDefaultScan.h"
 #include "fat/FatTestImage.h"
 
+#include "support/TestContext.h"
+
 namespace dorvane {
 namespace {
 
@@ -76,7 +78,7 @@ TEST_P(FatFixtureScan, ListsEveryDeletedFileAndRecoversTheIntactOnes) {
     LOAD_FAT_FIXTURE_OR_SKIP(img, GetParam());
     const std::vector<ManifestRow> manifest = test::LoadManifest(GetParam());
     Session& s = img.Open();
-    ASSERT_EQ(FatDefaultScan(s, nullptr), 1);
+    ASSERT_EQ(FatDefaultScan(test::Ctx(s)), 1);
 
     std::set<std::string> expected;
     for (const ManifestRow& row : manifest) {
@@ -96,7 +98,7 @@ TEST_P(FatFixtureScan, ListsEveryDeletedFileAndRecoversTheIntactOnes) {
             EXPECT_EQ(f->Condition, 100);
         }
         test::VectorSink sink;
-        EXPECT_EQ(ReadFatFileData(s, *f, sink, true), 0);
+        EXPECT_EQ(ReadFatFileData(test::Ctx(s), *f, sink, true), 0);
         EXPECT_EQ(test::Sha256Hex(sink.bytes), row.sha256);
     }
     // Nothing else: live files stay out, and nothing is made up.
@@ -118,7 +120,7 @@ TEST_P(FatScenarioScan, OverlappingDeletedFilesShareByCreationTime) {
     }
     ASSERT_TRUE(older && newer);
     Session& s = img.Open();
-    ASSERT_EQ(FatDefaultScan(s, nullptr), 1);
+    ASSERT_EQ(FatDefaultScan(test::Ctx(s)), 1);
     const FileInfo* o = FindRecord(s, ExpectedPath(*older, manifest));
     const FileInfo* n = FindRecord(s, ExpectedPath(*newer, manifest));
     ASSERT_TRUE(o && n);
@@ -139,13 +141,13 @@ TEST_P(FatScenarioScan, ZeroSizedFilesOnlyWhenAskedForAndAlwaysForErasing) {
     ASSERT_FALSE(zero.empty());
 
     Session& s = img.Open();
-    ASSERT_EQ(FatDefaultScan(s, nullptr), 1);
+    ASSERT_EQ(FatDefaultScan(test::Ctx(s)), 1);
     for (const std::string& p : zero)
         EXPECT_EQ(FindRecord(s, p), nullptr) << p;
 
-    s.catalogue.ClearCatalogue(s.drives);
+    s.catalogue.ClearCatalogue();
     s.settings.zf = true;
-    ASSERT_EQ(FatDefaultScan(s, nullptr), 1);
+    ASSERT_EQ(FatDefaultScan(test::Ctx(s)), 1);
     for (const std::string& p : zero) {
         const FileInfo* f = FindRecord(s, p);
         ASSERT_NE(f, nullptr) << p;
@@ -160,7 +162,7 @@ TEST_P(FatScenarioScan, ZeroSizedFilesOnlyWhenAskedForAndAlwaysForErasing) {
         if (r.Has("in-deleted-folder")) inDeletedFolder.insert(ExpectedPath(r, manifest, false));
     }
     std::vector<FileInfo> erase;
-    const std::size_t count = ListFatDeletedEntries(s, erase);
+    const std::size_t count = ListFatDeletedEntries(test::Ctx(s), erase);
     EXPECT_EQ(count, erase.size());
     std::set<std::string> listed;
     for (const FileInfo& f : erase) {
@@ -187,7 +189,7 @@ TEST(FatTwoCopies, TheSecondCopyDecidesWhereTheyDiffer) {
     LOAD_FAT_FIXTURE_OR_SKIP(img, "fat16_fatdiff");
     const std::vector<ManifestRow> manifest = test::LoadManifest("fat16_fatdiff");
     Session& s = img.Open();
-    ASSERT_EQ(FatDefaultScan(s, nullptr), 1);
+    ASSERT_EQ(FatDefaultScan(test::Ctx(s)), 1);
 
     // /DELETED.TXT: free in copy 1, taken in copy 2, so it is rated as taken; its bytes
     // still come back, read in sequence from its first cluster.
@@ -202,7 +204,7 @@ TEST(FatTwoCopies, TheSecondCopyDecidesWhereTheyDiffer) {
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->Condition, 0);
     test::VectorSink sink;
-    EXPECT_EQ(ReadFatFileData(s, *f, sink, true), 0);
+    EXPECT_EQ(ReadFatFileData(test::Ctx(s), *f, sink, true), 0);
     EXPECT_EQ(test::Sha256Hex(sink.bytes), deleted->sha256);
 
     // A live file whose chain copy 2 diverts at its second cluster: the reader follows
@@ -222,14 +224,14 @@ TEST(FatTwoCopies, TheSecondCopyDecidesWhereTheyDiffer) {
         if (t.u16(2 * c) == second) rec.Location = c;
     ASSERT_NE(rec.Location, 0);
     test::VectorSink viaSecond;
-    EXPECT_EQ(ReadFatFileData(s, rec, viaSecond, false), 0);
+    EXPECT_EQ(ReadFatFileData(test::Ctx(s), rec, viaSecond, false), 0);
     EXPECT_EQ(test::Sha256Hex(viaSecond.bytes), fat2);
 
     // With the copies equal the same file is intact.
     FatTestImage same;
     LOAD_FAT_FIXTURE_OR_SKIP(same, "fat16");
     Session& s2 = same.Open();
-    ASSERT_EQ(FatDefaultScan(s2, nullptr), 1);
+    ASSERT_EQ(FatDefaultScan(test::Ctx(s2)), 1);
     const FileInfo* g = FindRecord(s2, "/_ELETED.TXT");
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(g->Condition, 100);

@@ -5,12 +5,14 @@
 #include "fat/FatTestImage.h"
 #include "fat/FatVolume.h"
 
+#include "support/TestContext.h"
+
 namespace dorvane {
 namespace {
 
 std::unique_ptr<FatVolume> OpenVolume(Session& s) {
     FatOpenStatus status;
-    std::unique_ptr<FatVolume> v = FatVolume::Open(s, true, status);
+    std::unique_ptr<FatVolume> v = FatVolume::Open(test::Ctx(s), true, status);
     EXPECT_EQ(status, FatOpenStatus::Ready);
     return v;
 }

@@ -7,10 +7,12 @@
 #include <cstring>
 #include <map>
 
-#include "core/MessageIds.h"
+#include "base/MessageIds.h"
 #include "fat/FatData.h"
 #include "fat/FatDefaultScan.h"
 #include "fat/FatTestImage.h"
+
+#include "support/TestContext.h"
 
 namespace dorvane {
 namespace {
@@ -32,7 +34,7 @@ Bytes Entry(const char (&name11)[12], std::uint8_t attr, std::uint32_t cluster, 
 class FatWalk : public testing::Test {
   protected:
     void SetUp() override {
-        if (!img.Load("fat16")) GTEST_SKIP() << "fixture fat16 not built yet";
+        if (!img.Load("fat16")) GTEST_FAIL() << "fixture fat16 missing";
         const FatBootSector b = img.Boot();
         rootSlot = b.RootRegionOffset() + 28 * 32; // the first free slot of the root
     }
@@ -52,7 +54,7 @@ class FatWalk : public testing::Test {
     }
     std::vector<std::string> Scan() {
         Session& s = img.Open();
-        EXPECT_EQ(FatDefaultScan(s, nullptr), 1);
+        EXPECT_EQ(FatDefaultScan(test::Ctx(s)), 1);
         std::vector<std::string> paths;
         for (std::size_t i = 0; i < s.catalogue.Count(); ++i)
             paths.push_back(test::ManifestPath(s.catalogue.At(i)));
@@ -198,7 +200,7 @@ TEST_F(FatWalk, RootRegionEndsAfterItsEntries) {
 TEST_F(FatWalk, QueuedFoldersLimitTheListing) {
     Session& s = img.Open();
     s.queuedFolders = {"c:\\photos\\"};
-    ASSERT_EQ(FatDefaultScan(s, nullptr), 1);
+    ASSERT_EQ(FatDefaultScan(test::Ctx(s)), 1);
     ASSERT_GT(s.catalogue.Count(), 0u);
     for (std::size_t i = 0; i < s.catalogue.Count(); ++i)
         EXPECT_EQ(s.catalogue.At(i).FolderText(), "C:\\Photos\\") << s.catalogue.At(i).Name;
@@ -206,7 +208,7 @@ TEST_F(FatWalk, QueuedFoldersLimitTheListing) {
 
 TEST_F(FatWalk, RecordsCarryWhereTheyWereFound) {
     Session& s = img.Open();
-    ASSERT_EQ(FatDefaultScan(s, nullptr), 1);
+    ASSERT_EQ(FatDefaultScan(test::Ctx(s)), 1);
     ASSERT_FALSE(img.log.lines.empty());
     EXPECT_EQ(img.log.lines.back(), s.Msg(msg::Analyzing));
     ASSERT_FALSE(img.log.progress.empty());
@@ -243,7 +245,7 @@ TEST(FatDamaged, RefusedBootSectorIsReported) {
         img.Patch(patch.first, {patch.second});
         Session& s = img.Open();
         s.drives[0].FsType = 1; // as the drive list had it before the damage
-        EXPECT_EQ(FatDefaultScan(s, nullptr), 0);
+        EXPECT_EQ(FatDefaultScan(test::Ctx(s)), 0);
         EXPECT_EQ(s.catalogue.Count(), 0u);
         ASSERT_FALSE(img.log.lines.empty());
         EXPECT_EQ(img.log.lines.back(), s.Msg(msg::FatBpbFailed));
@@ -275,11 +277,11 @@ TEST(FatDamaged, TruncatedAndOversizedStructuresEndQuietly) {
         Session& s = img.Open();
         if (s.drives.empty()) continue; // not even listed as a drive
         s.drives[0].FsType = std::string(c.image) == "fat32" ? 2 : 1;
-        const int r = FatDefaultScan(s, nullptr);
+        const int r = FatDefaultScan(test::Ctx(s));
         EXPECT_GE(r, 0);
         for (std::size_t i = 0; i < s.catalogue.Count(); ++i) {
             test::VectorSink sink;
-            ReadFatFileData(s, s.catalogue.At(i), sink, false);
+            ReadFatFileData(test::Ctx(s), s.catalogue.At(i), sink, false);
             EXPECT_EQ(sink.Written(), s.catalogue.At(i).Size);
         }
     }

@@ -7,23 +7,23 @@
 // first copy on; also over the second unless they differ) and what goes over the folders
 // (the FAT12/16 root region, or cluster 2 on, where the FAT32 root is).
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "core/DataSink.h"
-#include "core/Session.h"
+#include "app/Session.h"
+#include "engine/DataSink.h"
 #include "fat/FatData.h"
 #include "fat/FatDefaultScan.h"
 #include "fat/FatDirEntry.h"
 #include "fat/FatLongName.h"
 #include "support/CountingSink.h"
 #include "view/Recycler.h"
+#include "volume/ByteSource.h"
 
 namespace {
 
@@ -78,10 +78,6 @@ std::vector<std::uint8_t> BootSector(const Layout& l) {
     return b;
 }
 
-std::string ImagePath() {
-    return "/tmp/dorvane-fat-fuzz-" + std::to_string(::getpid()) + ".img";
-}
-
 void Entries(const std::uint8_t* data, std::size_t size) {
     std::string name;
     FatLongName longName;
@@ -112,61 +108,56 @@ void Volume(const std::uint8_t* data, std::size_t size) {
     size -= 3;
     const std::size_t tables = std::min({split, size, static_cast<std::size_t>(2 * l.fatSectors * 512)});
 
-    // One sparse image file for the whole run; each input rewrites what it uses and
-    // clears what the one before wrote.
-    static const std::string path = ImagePath();
-    static const int fd = [] {
-        const int d = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (d >= 0 && ::ftruncate(d, static_cast<off_t>(kLayouts[2].sectors) * 512) != 0) return -1;
-        return d;
-    }();
-    static std::vector<std::pair<off_t, std::size_t>> written;
-    if (fd < 0) return;
-    const std::vector<std::uint8_t> zeros(1 << 16, 0);
+    // One image in memory for the whole run; each input rewrites what it uses and clears
+    // what the one before wrote.
+    static std::vector<std::uint8_t> image(static_cast<std::size_t>(kLayouts[2].sectors) * 512, 0);
+    static std::vector<std::pair<std::size_t, std::size_t>> written;
     for (const auto& [at, n] : written)
-        for (std::size_t done = 0; done < n; done += zeros.size())
-            (void)::pwrite(fd, zeros.data(), std::min(zeros.size(), n - done), at + static_cast<off_t>(done));
+        std::fill_n(image.begin() + static_cast<std::ptrdiff_t>(at), n, std::uint8_t{0});
     written.clear();
-    auto put = [&](off_t at, const std::uint8_t* bytes, std::size_t n) {
+    auto put = [&](std::size_t at, const std::uint8_t* bytes, std::size_t n) {
+        n = at < image.size() ? std::min(n, image.size() - at) : 0;
         if (n == 0) return;
-        (void)::pwrite(fd, bytes, n, at);
+        std::copy_n(bytes, n, image.begin() + static_cast<std::ptrdiff_t>(at));
         written.emplace_back(at, n);
     };
     const std::vector<std::uint8_t> boot = BootSector(l);
     put(0, boot.data(), boot.size());
-    put(static_cast<off_t>(l.reserved) * 512, data, tables);
+    put(std::size_t{l.reserved} * 512, data, tables);
     if (!(flags & 0x40)) // the same bytes over the second copy, unless the copies should differ
-        put(static_cast<off_t>(l.reserved + l.fatSectors) * 512, data,
+        put((std::size_t{l.reserved} + l.fatSectors) * 512, data,
             std::min<std::size_t>(tables, l.fatSectors * 512));
-    const off_t folders = static_cast<off_t>(l.reserved + 2 * l.fatSectors) * 512;
+    const std::size_t folders = (std::size_t{l.reserved} + 2 * std::size_t{l.fatSectors}) * 512;
     put(folders, data + tables, size - tables);
 
     static Session s; // one session: its catalogue keeps its slots from run to run
-    s.catalogue.ClearCatalogue(s.drives);
+    s.catalogue.ClearCatalogue();
     s.drives.clear();
     DriveInfo d;
     d.Letter = 'c';
-    d.DeviceName = path;
     d.FsType = l.kind;
     d.ExtentLength = static_cast<std::int64_t>(l.sectors) * 512;
-    d.TotalBytes = d.ExtentLength - folders;
+    d.TotalBytes = d.ExtentLength - static_cast<std::int64_t>(folders);
     d.FreeBytes = d.TotalBytes / 2;
     d.BytesPerCluster = 512;
     s.drives.push_back(d);
-    s.currentDrive = 0;
     s.settings.zf = flags & 0x10;
     s.settings.cft = flags & 0x20;
-    if (FatDefaultScan(s, nullptr) == 1) {
+    auto source = std::make_shared<MemorySource>(
+        std::span<const std::uint8_t>(image.data(), static_cast<std::size_t>(d.ExtentLength)));
+    ScanContext ctx(s.Reporter(), s.stopRequest, s.texts, s.settings, s.catalogue, s.drives[0], 0, source);
+    ctx.fatSecondCopyOnly = &s.fatSecondCopyOnly;
+    if (FatDefaultScan(ctx) == 1) {
         const std::size_t n = std::min<std::size_t>(s.catalogue.Count(), 8);
         for (std::size_t i = 0; i < n; ++i) {
             FileInfo rec = s.catalogue.At(i);
             rec.Size = std::min<std::int64_t>(rec.Size, 1 << 20); // reading is what matters, not length
             test::CountingSink sink;
-            ReadFatFileData(s, rec, sink, false);
+            ReadFatFileData(ctx, rec, sink, false);
         }
     }
     std::vector<FileInfo> erase;
-    ListFatDeletedEntries(s, erase);
+    ListFatDeletedEntries(ctx, erase);
 }
 
 } // namespace

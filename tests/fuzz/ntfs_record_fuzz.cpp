@@ -6,8 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/DataSink.h"
-#include "core/Session.h"
+#include "app/Session.h"
+#include "base/Utf16.h"
+#include "engine/DataSink.h"
 #include "ntfs/DataStream.h"
 #include "ntfs/ExtractTarget.h"
 #include "ntfs/Lznt1.h"
@@ -18,7 +19,6 @@
 #include "ntfs/RunMap.h"
 #include "ntfs/SyntheticNtfs.h"
 #include "support/CountingSink.h"
-#include "volume/Utf16.h"
 
 namespace {
 
@@ -76,21 +76,23 @@ void Volume(const std::uint8_t* data, std::size_t size, bool boot) {
                   img.begin() + static_cast<std::ptrdiff_t>(at));
     }
     static Session session; // texts and the catalogue for folder paths
-    session.catalogue.ClearCatalogue(session.drives);
-    NtfsVolume volume(&session);
+    session.catalogue.ClearCatalogue();
+    DriveInfo drive;
+    drive.Letter = 'c';
+    ScanContext ctx(session.Reporter(), session.stopRequest, session.texts, session.settings,
+                    session.catalogue, drive, 0, nullptr);
+    NtfsVolume volume(&ctx);
     if (volume.Open(std::make_unique<MemoryBytes>(img), boot) != NtfsOpenResult::Ok) return;
     std::vector<std::uint8_t> bitmap;
     volume.LoadMftBitmap(bitmap);
     volume.LoadVolumeBitmap(bitmap);
-    DriveInfo drive;
-    drive.Letter = 'c';
-    NtfsFolders folders(session, drive, volume, nullptr);
-    DataStreamReader reader(volume, RecordFetch::Uncached, nullptr);
+    NtfsFolders folders(ctx, volume);
+    DataStreamReader reader(volume, RecordFetch::Uncached);
     DataStream stream;
     std::vector<std::uint8_t> rec;
     const std::uint32_t count = std::min<std::uint32_t>(volume.RecordCount(), 64);
     for (std::uint32_t n = 0; n < count; ++n) {
-        if (!volume.ReadFileRecord(n, rec, n % 2 == 0, nullptr)) continue;
+        if (!volume.ReadFileRecord(n, rec, n % 2 == 0)) continue;
         const ByteReader r(rec.data(), rec.size());
         FileNameChoice name;
         if (ChooseFileName(r, name)) folders.BuildFolderPath(name.Parent);

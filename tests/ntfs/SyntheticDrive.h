@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Session.h"
+#include "app/Session.h"
 #include "fat/FatTestImage.h"
 #include "ntfs/SyntheticNtfs.h"
 #include "support/TempDir.h"

@@ -6,13 +6,15 @@
 #include <chrono>
 #include <random>
 
-#include "core/MemorySink.h"
-#include "core/ReadResult.h"
+#include "base/ReadResult.h"
+#include "engine/MemorySink.h"
 #include "fat/FatTestImage.h"
 #include "ntfs/MftRecord.h"
 #include "ntfs/NtfsBoot.h"
 #include "ntfs/NtfsDefaultScan.h"
 #include "ntfs/NtfsExtract.h"
+
+#include "support/TestContext.h"
 
 namespace dorvane::test {
 namespace {
@@ -59,14 +61,14 @@ std::vector<std::uint8_t> Le(std::uint64_t v, int width) {
 
 // Scans and reads back every listed file; returns the reader's results.
 std::vector<int> ScanAndReadAll(Session& s) {
-    EXPECT_GE(NtfsDefaultScan(s, nullptr), 0);
+    EXPECT_GE(NtfsDefaultScan(test::Ctx(s)), 0);
     std::vector<int> results;
     for (std::size_t i = 0; i < s.catalogue.Count(); ++i) {
         const FileInfo& f = s.catalogue.At(i);
         MemorySink sink(4 << 20);
         FileInfo bounded = f;
         bounded.Size = std::min<std::int64_t>(f.Size, 4 << 20);
-        results.push_back(ReadNtfsFileData(s, bounded, sink, false));
+        results.push_back(ReadNtfsFileData(test::Ctx(s), bounded, sink, false));
         EXPECT_LE(sink.Data().size(), static_cast<std::size_t>(4 << 20));
     }
     return results;
@@ -103,7 +105,7 @@ TEST(NtfsDamage, DamagedMftFieldsEndQuietly) {
     };
     for (const Case& c : cases) {
         FatTestImage image;
-        if (!image.Load("ntfs")) GTEST_SKIP() << "fixture ntfs not built yet";
+        if (!image.Load("ntfs")) GTEST_FAIL() << "fixture ntfs missing";
         RecordMap map(image);
         const std::int64_t at = map.AttributeOffset(c.record, c.type);
         ASSERT_GE(at, 0) << c.what;
@@ -118,12 +120,12 @@ TEST(NtfsDamage, DamagedMftFieldsEndQuietly) {
 
 TEST(NtfsDamage, NamesAndParentsFromDamagedFileNamesStayBounded) {
     FatTestImage image;
-    if (!image.Load("ntfs")) GTEST_SKIP() << "fixture ntfs not built yet";
+    if (!image.Load("ntfs")) GTEST_FAIL() << "fixture ntfs missing";
     RecordMap map(image);
     image.Patch(map.ValueOffset(69, 0x30), Le(69, 4));         // /Projects is its own parent
     image.Patch(map.ValueOffset(88, 0x30) + 0x40, Le(255, 1)); // a name longer than its value
     Session& s = image.Open();
-    ASSERT_EQ(NtfsDefaultScan(s, nullptr), 1);
+    ASSERT_EQ(NtfsDefaultScan(test::Ctx(s)), 1);
     const FileInfo* plan = FindByRecord(s, 94); // /Projects/plan.txt
     ASSERT_TRUE(plan);
     const std::string& folder = plan->FolderText();
@@ -134,7 +136,7 @@ TEST(NtfsDamage, NamesAndParentsFromDamagedFileNamesStayBounded) {
 
 TEST(NtfsDamage, RunListsPointingPastTheVolumeOrBrokenGiveRecordBroken) {
     FatTestImage image;
-    if (!image.Load("ntfs")) GTEST_SKIP() << "fixture ntfs not built yet";
+    if (!image.Load("ntfs")) GTEST_FAIL() << "fixture ntfs missing";
     RecordMap map(image);
     // DELETED.TXT (record 88): one run; make it start far past the end of the volume.
     const std::int64_t runs = map.RunListOffset(88);
@@ -142,40 +144,40 @@ TEST(NtfsDamage, RunListsPointingPastTheVolumeOrBrokenGiveRecordBroken) {
     // Meeting minutes (89): a run of length 0, which would never advance.
     image.Patch(map.RunListOffset(89), {0x11, 0x00, 0x40, 0x00});
     Session& s = image.Open();
-    ASSERT_EQ(NtfsDefaultScan(s, nullptr), 1);
+    ASSERT_EQ(NtfsDefaultScan(test::Ctx(s)), 1);
     const FileInfo* past = FindByRecord(s, 88);
     ASSERT_TRUE(past);
     EXPECT_EQ(past->Condition, 0);
     MemorySink sink;
-    EXPECT_EQ(ReadNtfsFileData(s, *past, sink, true), kReadRecordBroken);
+    EXPECT_EQ(ReadNtfsFileData(test::Ctx(s), *past, sink, true), kReadRecordBroken);
     EXPECT_TRUE(sink.Data().empty());
     const FileInfo* broken = FindByRecord(s, 89);
     ASSERT_TRUE(broken);
     EXPECT_EQ(broken->Condition, 0);
     MemorySink sink2;
-    EXPECT_EQ(ReadNtfsFileData(s, *broken, sink2, true), kReadRecordBroken);
+    EXPECT_EQ(ReadNtfsFileData(test::Ctx(s), *broken, sink2, true), kReadRecordBroken);
 }
 
 TEST(NtfsDamage, TornRecordsAreRepairedSilently) {
     FatTestImage image;
-    if (!image.Load("ntfs")) GTEST_SKIP() << "fixture ntfs not built yet";
+    if (!image.Load("ntfs")) GTEST_FAIL() << "fixture ntfs missing";
     RecordMap map(image);
     // The last word of the first sector of DELETED.TXT's record no longer matches the
     // update sequence number (a torn write); the record still counts.
     image.Patch(map.RecordOffset(88) + 510, {0x12, 0x34});
     Session& s = image.Open();
-    ASSERT_EQ(NtfsDefaultScan(s, nullptr), 1);
+    ASSERT_EQ(NtfsDefaultScan(test::Ctx(s)), 1);
     const FileInfo* f = FindByRecord(s, 88);
     ASSERT_TRUE(f);
     EXPECT_EQ(f->Name, "DELETED.TXT");
     MemorySink sink;
-    EXPECT_EQ(ReadNtfsFileData(s, *f, sink, true), kReadOk);
+    EXPECT_EQ(ReadNtfsFileData(test::Ctx(s), *f, sink, true), kReadOk);
     EXPECT_EQ(static_cast<std::int64_t>(sink.Data().size()), f->Size);
 }
 
 TEST(NtfsDamage, AttributeListsThatLoopOrPointAnywhereStayBounded) {
     FatTestImage image;
-    if (!image.Load("ntfs_512")) GTEST_SKIP() << "fixture ntfs_512 not built yet";
+    if (!image.Load("ntfs_512")) GTEST_FAIL() << "fixture ntfs_512 missing";
     RecordMap map(image);
     const std::int64_t list = map.AttributeOffset(905, 0x20);
     ASSERT_GE(list, 0);
@@ -191,14 +193,14 @@ TEST(NtfsDamage, AttributeListsThatLoopOrPointAnywhereStayBounded) {
     f.RecordId = 905;
     f.Size = 300000;
     MemorySink sink;
-    const int r = ReadNtfsFileData(s, f, sink, true);
+    const int r = ReadNtfsFileData(test::Ctx(s), f, sink, true);
     EXPECT_TRUE(r == kReadOk || r == kReadRecordBroken || r == kReadDataNotFound) << r;
     ScanAndReadAll(s);
 }
 
 TEST(NtfsDamage, RandomBytesInTheMftNeverCrashTheScanOrTheReader) {
     FatTestImage pristine;
-    if (!pristine.Load("ntfs")) GTEST_SKIP() << "fixture ntfs not built yet";
+    if (!pristine.Load("ntfs")) GTEST_FAIL() << "fixture ntfs missing";
     RecordMap map(pristine);
     std::mt19937 rng(20240611);
     for (int round = 0; round < 12; ++round) {

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "core/MessageIds.h"
+#include "base/MessageIds.h"
 #include "ntfs/MftRecord.h"
 #include "ntfs/NtfsDefaultScan.h"
 #include "ntfs/SyntheticDrive.h"
+
+#include "support/TestContext.h"
 
 namespace dorvane::test {
 namespace {
@@ -61,7 +63,7 @@ TEST(NtfsDefaultScan, ListsDeletedFilesWithNameFolderSizeDatesAndCondition) {
     Session& s = d.S();
     s.utcOffset = 2 * 3600; // two hours east of UTC
     const char letter = static_cast<char>(std::toupper(s.drives[0].Letter));
-    ASSERT_EQ(NtfsDefaultScan(s, nullptr), 1);
+    ASSERT_EQ(NtfsDefaultScan(test::Ctx(s)), 1);
 
     const FileInfo* report = d.Find("report.txt");
     ASSERT_TRUE(report);
@@ -93,7 +95,7 @@ TEST(NtfsDefaultScan, ListsDeletedFilesWithNameFolderSizeDatesAndCondition) {
     EXPECT_EQ(orphan->FolderText(), std::string(1, letter) + ":\\Deleted 40\\");
 
     // The folders met are in the drive's table; the deleted one says so.
-    const auto& table = s.drives[0].FolderTable;
+    const auto& table = s.catalogue.FolderTable(0);
     auto folder = [&](int id) -> const FolderInfo* {
         for (const auto& f : table)
             if (f.Id == id) return &f;
@@ -122,7 +124,7 @@ TEST(NtfsDefaultScan, ZeroSizedFilesAreListedOnlyWhenWanted) {
     for (bool wanted : {false, true}) {
         SyntheticDrive d(syn.Build());
         d.S().settings.zf = wanted;
-        ASSERT_EQ(NtfsDefaultScan(d.S(), nullptr), 1);
+        ASSERT_EQ(NtfsDefaultScan(test::Ctx(d.S())), 1);
         EXPECT_EQ(d.S().catalogue.Count(), wanted ? 2u : 0u);
         if (!wanted) continue;
         EXPECT_EQ(d.Find("empty.txt")->Condition, 100);
@@ -139,7 +141,7 @@ TEST(NtfsDefaultScan, SharedFreeClustersBelongToTheNewestFile) {
     syn.Use(400, 2);
     syn.Use(500, 2);
     SyntheticDrive d(syn.Build());
-    ASSERT_EQ(NtfsDefaultScan(d.S(), nullptr), 1);
+    ASSERT_EQ(NtfsDefaultScan(test::Ctx(d.S())), 1);
     EXPECT_EQ(d.Find("newer.txt")->Condition, 100);
     EXPECT_EQ(d.Find("older.txt")->Condition, 50);
     EXPECT_EQ(d.Find("reused.txt")->Condition, 0);
@@ -163,7 +165,7 @@ TEST(NtfsDefaultScan, FolderPathsHoldTheTwentyNearestFoldersAndSurviveCycles) {
     syn.Set(46, DeletedFile(u"lost.txt", 45, 320, 1));
     SyntheticDrive d(syn.Build());
     Session& s = d.S();
-    ASSERT_EQ(NtfsDefaultScan(s, nullptr), 1);
+    ASSERT_EQ(NtfsDefaultScan(test::Ctx(s)), 1);
     const std::string drive = std::string(1, static_cast<char>(std::toupper(s.drives[0].Letter))) + ":\\";
     std::string expected = drive;
     for (char c = 'f'; c <= 'y'; ++c)
@@ -184,7 +186,7 @@ TEST(NtfsDefaultScan, QueuedFoldersLimitTheFindings) {
     SyntheticDrive d(syn.Build());
     const char letter = static_cast<char>(std::tolower(d.S().drives[0].Letter));
     d.S().queuedFolders = {std::string(1, letter) + ":\\KEEP\\"};
-    ASSERT_EQ(NtfsDefaultScan(d.S(), nullptr), 1);
+    ASSERT_EQ(NtfsDefaultScan(test::Ctx(d.S())), 1);
     EXPECT_TRUE(d.Find("a.txt"));
     EXPECT_FALSE(d.Find("b.txt"));
 }
@@ -210,7 +212,7 @@ TEST(NtfsDefaultScan, ImagesWhoseStartNoDetectorRecognisesAreOverwritten) {
                 asked.push_back(ext);
                 return size == 32 * kCluster && data[0] == 0xFF && data[1] == 0xD8;
             };
-        ASSERT_EQ(NtfsDefaultScan(d.S(), nullptr), 1);
+        ASSERT_EQ(NtfsDefaultScan(test::Ctx(d.S())), 1);
         EXPECT_EQ(d.Find("good.JPG")->Condition, c.good);
         EXPECT_EQ(d.Find("bad.jpeg")->Condition, c.bad);
         EXPECT_EQ(d.Find("other.txt")->Condition, c.other);
@@ -247,7 +249,7 @@ TEST(NtfsDefaultScan, ReportsVolumesItCannotUse) {
         auto img = good;
         std::copy(c.bytes.begin(), c.bytes.end(), img.begin() + static_cast<std::ptrdiff_t>(c.at));
         SyntheticDrive d(img);
-        EXPECT_EQ(NtfsDefaultScan(d.S(), nullptr), c.result) << c.what;
+        EXPECT_EQ(NtfsDefaultScan(test::Ctx(d.S())), c.result) << c.what;
         EXPECT_EQ(d.S().catalogue.Count(), 0u) << c.what;
         if (c.message >= 0) {
             EXPECT_TRUE(d.Logged(d.S().Msg(c.message))) << c.what;
@@ -260,7 +262,7 @@ TEST(NtfsDefaultScan, AStopRequestKeepsWhatWasFound) {
     syn.Set(20, DeletedFile(u"a.txt", 5, 300, 1));
     SyntheticDrive d(syn.Build());
     d.S().stopRequest = true;
-    EXPECT_EQ(NtfsDefaultScan(d.S(), nullptr), 1);
+    EXPECT_EQ(NtfsDefaultScan(test::Ctx(d.S())), 1);
     EXPECT_EQ(d.S().catalogue.Count(), 0u);
 }
 

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "core/ReadResult.h"
+#include "base/ReadResult.h"
 #include "ntfs/NtfsExtract.h"
 #include "ntfs/SyntheticDrive.h"
+
+#include "support/TestContext.h"
 
 namespace dorvane::test {
 namespace {
@@ -49,7 +51,7 @@ struct Extracted {
 
 Extracted Extract(SyntheticDrive& d, const FileInfo& f, std::int64_t sinkLimit = INT64_MAX) {
     VectorSink sink(sinkLimit);
-    const int r = ReadNtfsFileData(d.S(), f, sink, true);
+    const int r = ReadNtfsFileData(test::Ctx(d.S()), f, sink, true);
     return {r, sink.bytes};
 }
 
@@ -183,8 +185,6 @@ TEST(NtfsExtract, ReportsEveryFailureWithItsCodeAndWritesNothing) {
     };
     FileInfo encrypted = Found(24, 4000);
     encrypted.Encrypted = true;
-    FileInfo gone = Found(24, 4000);
-    gone.DriveIndex = 7;
     const Case cases[] = {
         {"not a record", Found(40, 10), kReadRecordNotFound},
         {"beyond the MFT", Found(5000, 10), kReadRecordNotFound},
@@ -194,7 +194,6 @@ TEST(NtfsExtract, ReportsEveryFailureWithItsCodeAndWritesNothing) {
         {"run list shorter than the data", Found(22, 16000), kReadRecordBroken},
         {"unit that is not LZNT1", Found(23, 60000), kReadCompressedCorrupt},
         {"encrypted", encrypted, kReadEncrypted},
-        {"drive gone", gone, kReadDiskOpen},
         {"target full", Found(24, 4000), kReadWriteFailed, 100},
     };
     for (const Case& c : cases) {
@@ -226,8 +225,7 @@ TEST(NtfsExtract, AStopDuringTheCopyEndsWithCodeOne) {
         Session& s_;
         std::int64_t written_ = 0;
     } sink(d.S());
-    d.S().stopRequest = true; // a stop left from before is cleared when the reader starts
-    EXPECT_EQ(ReadNtfsFileData(d.S(), Found(20, 3000 * kCluster), sink, true), kReadStopped);
+    EXPECT_EQ(ReadNtfsFileData(test::Ctx(d.S()), Found(20, 3000 * kCluster), sink, true), kReadStopped);
     EXPECT_LT(sink.Written(), 3000 * kCluster);
 }
 

@@ -6,13 +6,13 @@
 #include <cmath>
 #include <numeric>
 
+#include "base/Utf16.h"
 #include "ntfs/Lznt1.h"
 #include "ntfs/MftRecord.h"
 #include "ntfs/NtfsTime.h"
 #include "ntfs/RunList.h"
 #include "ntfs/RunMap.h"
 #include "ntfs/SyntheticNtfs.h"
-#include "volume/Utf16.h"
 
 namespace dorvane::test {
 namespace {

@@ -6,19 +6,21 @@
 #include <algorithm>
 #include <map>
 
-#include "core/MemorySink.h"
-#include "core/MessageIds.h"
-#include "core/ReadResult.h"
-#include "core/ScanThread.h"
+#include "app/ScanThread.h"
+#include "base/MessageIds.h"
+#include "base/ReadResult.h"
+#include "engine/MemorySink.h"
 #include "fat/FatTestImage.h"
 #include "ntfs/NtfsDefaultScan.h"
 #include "ntfs/NtfsExtract.h"
+
+#include "support/TestContext.h"
 
 namespace dorvane::test {
 namespace {
 
 #define LOAD_NTFS_FIXTURE_OR_SKIP(image, name)                                                               \
-    if (!(image).Load(name)) GTEST_SKIP() << "fixture " << (name) << " not built yet"
+    if (!(image).Load(name)) GTEST_FAIL() << "fixture " << (name) << " missing"
 
 std::string Sha(const std::vector<std::uint8_t>& bytes) {
     return Sha256Hex(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
@@ -34,7 +36,8 @@ std::map<std::string, const FileInfo*> Found(Session& s) {
 
 int Read(Session& s, const FileInfo& f, std::vector<std::uint8_t>& bytes) {
     MemorySink sink;
-    const int r = ReadNtfsFileData(s, f, sink, true);
+    ScanContext ctx = s.MakeContext(f.DriveIndex, s.Reporter()); // the record's drive, not the current one
+    const int r = ReadNtfsFileData(ctx, f, sink, true);
     bytes = sink.Take();
     return r;
 }
@@ -46,7 +49,7 @@ TEST_P(NtfsFixtureScan, ListsEveryDeletedFileAndRecoversTheIntactOnesExactly) {
     LOAD_NTFS_FIXTURE_OR_SKIP(image, GetParam());
     Session& s = image.Open();
     ASSERT_EQ(s.drives.size(), 1u);
-    ASSERT_EQ(NtfsDefaultScan(s, nullptr), 1);
+    ASSERT_EQ(NtfsDefaultScan(test::Ctx(s)), 1);
     const auto found = Found(s);
     int checked = 0;
     for (const ManifestRow& row : LoadManifest(GetParam())) {
@@ -76,7 +79,7 @@ TEST_P(NtfsFixtureScan, ListsOnlyDeletedFilesUnderTheDriveLetterWithDeletedFolde
     FatTestImage image;
     LOAD_NTFS_FIXTURE_OR_SKIP(image, GetParam());
     Session& s = image.Open();
-    ASSERT_EQ(NtfsDefaultScan(s, nullptr), 1);
+    ASSERT_EQ(NtfsDefaultScan(test::Ctx(s)), 1);
     std::map<std::string, ManifestRow> rows;
     for (const ManifestRow& row : LoadManifest(GetParam()))
         rows[row.path] = row;
@@ -94,7 +97,7 @@ TEST_P(NtfsFixtureScan, ListsOnlyDeletedFilesUnderTheDriveLetterWithDeletedFolde
     }
     // The folders of /Projects, removed with their files, are in the table as deleted.
     int deletedFolders = 0;
-    for (const FolderInfo& folder : s.drives[0].FolderTable) {
+    for (const FolderInfo& folder : s.catalogue.FolderTable(0)) {
         EXPECT_EQ(folder.FsType, s.drives[0].FsType);
         for (const auto& [path, row] : rows)
             if (row.Folder() && row.Tag("mft") == std::to_string(folder.Id)) {
@@ -133,7 +136,10 @@ TEST(NtfsThreadScan, ReportsThroughTheScanThread) {
     FatTestImage image;
     LOAD_NTFS_FIXTURE_OR_SKIP(image, "ntfs");
     Session& s = image.Open();
-    TScanThread thread(s, NtfsDefaultScan);
+    TScanThread thread(s, [&s](ScanView& reporter) {
+        ScanContext ctx = s.MakeContext(static_cast<std::size_t>(s.currentDrive), reporter);
+        return NtfsDefaultScan(ctx);
+    });
     EXPECT_EQ(thread.Run(), 1);
     EXPECT_EQ(s.catalogue.Count(), 24u);
     EXPECT_NE(std::find(image.log.lines.begin(), image.log.lines.end(), s.Msg(msg::Analyzing)),
@@ -157,7 +163,7 @@ TEST(NtfsPartitionScan, ScansAndRecoversTheNtfsPartitionOfADisk) {
     ASSERT_GE(ntfs, 0);
     ASSERT_EQ(s.drives[static_cast<std::size_t>(ntfs)].DeviceOffset, 53477376);
     s.currentDrive = ntfs;
-    ASSERT_EQ(NtfsDefaultScan(s, nullptr), 1);
+    ASSERT_EQ(NtfsDefaultScan(test::Ctx(s)), 1);
     const auto found = Found(s);
     int checked = 0;
     for (const ManifestRow& row : LoadManifest("mbr_disk.p2")) {

@@ -5,20 +5,21 @@
 
 #include <array>
 
-#include "core/Session.h"
+#include "app/Session.h"
 #include "ntfs/MftRecord.h"
 #include "ntfs/NtfsBoot.h"
 #include "ntfs/NtfsVolume.h"
 #include "ntfs/NtfsVolumeQueries.h"
 #include "ntfs/SyntheticNtfs.h"
 #include "support/TempDir.h"
+#include "support/TestContext.h"
 
 namespace dorvane::test {
 namespace {
 
-std::unique_ptr<NtfsVolume> OpenImage(const std::vector<std::uint8_t>& img, Session* session = nullptr,
+std::unique_ptr<NtfsVolume> OpenImage(const std::vector<std::uint8_t>& img, ScanContext* ctx = nullptr,
                                       NtfsOpenResult* result = nullptr) {
-    auto v = std::make_unique<NtfsVolume>(session);
+    auto v = std::make_unique<NtfsVolume>(ctx);
     const NtfsOpenResult r = v->Open(std::make_unique<MemoryBytes>(img), true);
     if (result) *result = r;
     return r == NtfsOpenResult::Ok ? std::move(v) : nullptr;
@@ -107,15 +108,15 @@ TEST(NtfsVolume, FetchesRecordsThroughTheCacheAndDirectlyAlike) {
     std::vector<std::uint8_t> rec;
     for (bool direct : {false, true}) {
         v->DirectReads = direct;
-        ASSERT_TRUE(v->ReadFileRecord(20, rec, true, nullptr));
+        ASSERT_TRUE(v->ReadFileRecord(20, rec, true));
         EXPECT_EQ(NameOf(rec), "twenty");
-        ASSERT_TRUE(v->ReadFileRecord(63, rec, true, nullptr));
+        ASSERT_TRUE(v->ReadFileRecord(63, rec, true));
         EXPECT_EQ(NameOf(rec), "last");
-        EXPECT_FALSE(v->ReadFileRecord(30, rec, true, nullptr)); // never written: no "FILE"
+        EXPECT_FALSE(v->ReadFileRecord(30, rec, true)); // never written: no "FILE"
     }
     for (std::int64_t n : {std::int64_t{-1}, std::int64_t{64}, std::int64_t{1} << 40}) {
-        EXPECT_FALSE(v->ReadFileRecord(n, rec, true, nullptr)) << n;
-        EXPECT_FALSE(v->ReadFileRecordDirect(n, rec, nullptr)) << n;
+        EXPECT_FALSE(v->ReadFileRecord(n, rec, true)) << n;
+        EXPECT_FALSE(v->ReadFileRecordDirect(n, rec)) << n;
     }
 }
 
@@ -131,9 +132,9 @@ TEST(NtfsVolume, ReadsRecordsPastTheFirstMftExtentThroughItsAttributeList) {
     std::vector<std::uint8_t> rec;
     for (bool direct : {false, true}) {
         v->DirectReads = direct;
-        ASSERT_TRUE(v->ReadFileRecord(40, rec, true, nullptr));
+        ASSERT_TRUE(v->ReadFileRecord(40, rec, true));
         EXPECT_EQ(NameOf(rec), "beyond");
-        ASSERT_TRUE(v->ReadFileRecord(20, rec, true, nullptr));
+        ASSERT_TRUE(v->ReadFileRecord(20, rec, true));
         EXPECT_EQ(NameOf(rec), "within");
     }
     // Without the extension record the second extent is unknown.
@@ -141,8 +142,8 @@ TEST(NtfsVolume, ReadsRecordsPastTheFirstMftExtentThroughItsAttributeList) {
     std::memcpy(broken.data() + SyntheticNtfs::kMftCluster * 4096 + 15 * 1024, "BAAD", 4);
     auto w = OpenImage(broken);
     ASSERT_TRUE(w);
-    EXPECT_FALSE(w->ReadFileRecord(40, rec, true, nullptr));
-    EXPECT_TRUE(w->ReadFileRecord(20, rec, true, nullptr));
+    EXPECT_FALSE(w->ReadFileRecord(40, rec, true));
+    EXPECT_TRUE(w->ReadFileRecord(20, rec, true));
 }
 
 TEST(NtfsVolume, RecordsLargerThanAClusterAreFetchedWhole) {
@@ -152,7 +153,7 @@ TEST(NtfsVolume, RecordsLargerThanAClusterAreFetchedWhole) {
     auto v = OpenImage(img);
     ASSERT_TRUE(v);
     std::vector<std::uint8_t> rec;
-    ASSERT_TRUE(v->ReadFileRecord(33, rec, true, nullptr));
+    ASSERT_TRUE(v->ReadFileRecord(33, rec, true));
     EXPECT_EQ(rec.size(), 1024u);
     EXPECT_EQ(NameOf(rec), "two clusters");
 }
@@ -162,13 +163,14 @@ TEST(NtfsVolume, AStopRequestMakesDirectReadsFailQuietly) {
     syn.Set(20, Named(u"x"));
     const auto img = syn.Build();
     Session s;
-    auto v = OpenImage(img, &s);
+    OwnContext own(s);
+    auto v = OpenImage(img, &own.ctx);
     ASSERT_TRUE(v);
     std::vector<std::uint8_t> rec;
     s.stopRequest = true;
-    EXPECT_FALSE(v->ReadFileRecordDirect(20, rec, nullptr));
+    EXPECT_FALSE(v->ReadFileRecordDirect(20, rec));
     s.stopRequest = false;
-    EXPECT_TRUE(v->ReadFileRecordDirect(20, rec, nullptr));
+    EXPECT_TRUE(v->ReadFileRecordDirect(20, rec));
 }
 
 TEST(NtfsVolume, RefusesWhatIsNotAnNtfsVolume) {
@@ -231,10 +233,10 @@ TEST(NtfsVolume, CountsFreeRecordsAndClustersForOtherParts) {
     s.driveSources.Images = {(dir.path() / "v.img").string()};
     s.EnumerateDrives();
     s.currentDrive = 0;
-    const MftRecordCounts counts = CountDeletedRecords(s);
+    const MftRecordCounts counts = CountDeletedRecords(test::Ctx(s));
     EXPECT_EQ(counts.Records, 64u);
     EXPECT_EQ(counts.Free, 1u); // only record 20: 22 is a directory, the rest are not records
-    const NtfsClusterBitmap b = GetNtfsVolumeBitmap(s);
+    const NtfsClusterBitmap b = GetNtfsVolumeBitmap(test::Ctx(s));
     ASSERT_TRUE(b.Loaded);
     EXPECT_EQ(b.TotalClusters, 511);
     EXPECT_EQ(b.SectorsPerCluster, 8u);

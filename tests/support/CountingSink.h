@@ -1,7 +1,7 @@
 #pragma once
 // A data sink that only counts what it is given: for runs whose bytes nobody checks.
 
-#include "core/DataSink.h"
+#include "engine/DataSink.h"
 
 namespace dorvane::test {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Report.h"
+#include "base/Report.h"
 
 namespace dorvane::test {
 

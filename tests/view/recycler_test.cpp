@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "core/Catalogue.h"
-#include "core/FileInfo.h"
+#include "engine/Catalogue.h"
+#include "engine/FileInfo.h"
 #include "view/Recycler.h"
 
 namespace dorvane {

@@ -257,7 +257,7 @@ TEST(EnumerateDrives, Fat32SizesMatchFsck) {
 } // namespace
 } // namespace dorvane
 
-#include "core/Session.h"
+#include "app/Session.h"
 
 namespace dorvane {
 namespace {

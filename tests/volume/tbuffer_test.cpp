@@ -12,8 +12,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "core/Session.h"
+#include "app/Session.h"
+#include "base/MessageIds.h"
 #include "support/TempDir.h"
+#include "volume/DriveSource.h"
 #include "volume/TBuffer.h"
 
 namespace dorvane {
@@ -61,6 +63,32 @@ Bytes Le(std::uint64_t v, int width) {
     return b;
 }
 
+// The drive with that letter ("?": the current one), opened as the analysers open it.
+std::unique_ptr<TBuffer> OpenVolume(Session& s, const std::string& drivePath, bool fat,
+                                    std::uint32_t window) {
+    const DriveInfo* drive = nullptr;
+    if (drivePath == "?") {
+        drive = s.CurrentDrive();
+    } else {
+        const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(drivePath.front())));
+        for (const DriveInfo& d : s.drives)
+            if (d.Letter == letter) drive = &d;
+    }
+    std::shared_ptr<ByteSource> source;
+    if (drive)
+        source = OpenDriveSource(*drive, s.Reporter(), s.texts);
+    else
+        s.Log(FormatOsError(s.Msg(msg::OpenDiskError), ENOENT), LogKind::Error);
+    return TBuffer::OpenVolume(source, s.Reporter(), s.texts, fat, window);
+}
+
+std::unique_ptr<TBuffer> OpenBootReader(Session& s, const std::string& drivePath) {
+    for (const DriveInfo& d : s.drives)
+        if (d.Letter == drivePath.front())
+            return TBuffer::OpenBootReader(OpenDriveSource(d, s.Reporter(), s.texts), s.Reporter(), s.texts);
+    return TBuffer::OpenBootReader(nullptr, s.Reporter(), s.texts);
+}
+
 class TBufferTest : public ::testing::Test {
   protected:
     void SetUp() override { session.SetView(&view); }
@@ -96,7 +124,7 @@ class TBufferTest : public ::testing::Test {
 };
 
 #define REQUIRE_IMAGE(path)                                                                                  \
-    if ((path).empty()) GTEST_SKIP() << "fixture image not built yet"
+    if ((path).empty()) GTEST_FAIL() << "fixture image missing"
 
 TEST_F(TBufferTest, GeometryFromRealBootSectors) {
     struct Case {
@@ -117,7 +145,7 @@ TEST_F(TBufferTest, GeometryFromRealBootSectors) {
         session.drives.clear();
         const std::string path = AddImage(c.image);
         REQUIRE_IMAGE(path);
-        auto r = TBuffer::OpenVolume(session, "d", c.fat, 64);
+        auto r = OpenVolume(session, "d", c.fat, 64);
         EXPECT_EQ(r->Status, 0);
         EXPECT_EQ(r->BytesPerSector, 512);
         EXPECT_EQ(r->SectorsPerCluster, c.spc);
@@ -158,7 +186,7 @@ TEST_F(TBufferTest, GeometryFromPatchedBootSectors) {
         REQUIRE_IMAGE(path);
         for (const auto& [offset, bytes] : c.patches)
             Patch(path, offset, bytes);
-        auto r = TBuffer::OpenVolume(session, "D", true, 64);
+        auto r = OpenVolume(session, "D", true, 64);
         EXPECT_EQ(r->Status, c.status);
         EXPECT_EQ(r->SectorsPerCluster, c.spc);
         EXPECT_EQ(r->TotalClusters, c.clusters);
@@ -177,7 +205,7 @@ TEST_F(TBufferTest, ZeroSizedVolumeLogsEveryRead) {
     const std::string path = AddImage("fat16");
     REQUIRE_IMAGE(path);
     Patch(path, 0x26, {0}); // no way left to learn the size
-    auto r = TBuffer::OpenVolume(session, "d", true, 64);
+    auto r = OpenVolume(session, "d", true, 64);
     ASSERT_EQ(r->TotalClusters, 0);
     Bytes buf(64);
     for (std::int64_t offset : {0, 4096}) {
@@ -200,7 +228,7 @@ TEST_F(TBufferTest, UnreadableDrive) {
     const std::string openError = "Open disk error: No such file or directory (2)";
     for (const char* drive : {"e", "q"}) { // a missing image, a letter no drive has
         view.lines.clear();
-        auto r = TBuffer::OpenVolume(session, drive, true, 64);
+        auto r = OpenVolume(session, drive, true, 64);
         EXPECT_EQ(r->Status, 2);
         ASSERT_EQ(view.lines.size(), 2u);
         EXPECT_EQ(view.lines[0].text, openError);
@@ -208,28 +236,27 @@ TEST_F(TBufferTest, UnreadableDrive) {
         EXPECT_EQ(view.lines[1].text, " Unable to read drive. Administrator rights may be required.");
         EXPECT_EQ(view.lines[1].kind, LogKind::Error);
         EXPECT_TRUE(view.lines[1].box);
-        // The open is tried again on the next read.
+        // Nothing to read from: every later read gives nothing.
         Bytes buf(16);
         EXPECT_EQ(r->ReadBytes(16, buf.data(), 0), 0);
         ASSERT_EQ(view.lines.size(), 3u); // size 0: stopped before any read
         EXPECT_EQ(view.lines[2].text, "Sector count invalid: 1||0||0||0");
         EXPECT_EQ(r->ReadSectors(1, 0), 0);
-        ASSERT_EQ(view.lines.size(), 4u);
-        EXPECT_EQ(view.lines[3].text, openError);
+        EXPECT_EQ(view.lines.size(), 3u);
     }
-    auto boot = TBuffer::OpenBootReader(session, "e");
+    auto boot = OpenBootReader(session, "e");
     EXPECT_EQ(boot->Status, 1);
 
     session.quiet = true;
     view.lines.clear();
-    EXPECT_EQ(TBuffer::OpenVolume(session, "e", true, 64)->Status, 2);
+    EXPECT_EQ(OpenVolume(session, "e", true, 64)->Status, 2);
     EXPECT_TRUE(view.lines.empty());
 }
 
 TEST_F(TBufferTest, WindowHitsAndMisses) {
     const std::string path = AddImage("fat16");
     REQUIRE_IMAGE(path);
-    auto r = TBuffer::OpenVolume(session, "d", true, 64);
+    auto r = OpenVolume(session, "d", true, 64);
     ASSERT_EQ(r->Status, 0);
     // The boot sector callers see is the device's, not the copy the geometry step adjusted.
     EXPECT_EQ(ReadAndCompare(*r, path, 0, 512), 512);
@@ -267,7 +294,7 @@ TEST_F(TBufferTest, ReadsLongerThanTheWindowReturnExactBytes) {
     };
     const Case cases[] = {{4, 700, 5000}, {1, 511, 1026}, {3, 0, 1536}, {64, 12345, 300000}, {7, 1, 7 * 512}};
     for (const Case& c : cases) {
-        auto r = TBuffer::OpenVolume(session, "d", true, c.window);
+        auto r = OpenVolume(session, "d", true, c.window);
         EXPECT_EQ(ReadAndCompare(*r, path, c.offset, c.count), c.count) << "window " << c.window;
     }
 }
@@ -275,7 +302,7 @@ TEST_F(TBufferTest, ReadsLongerThanTheWindowReturnExactBytes) {
 TEST_F(TBufferTest, EndOfVolume) {
     const std::string path = AddImage("fat32_4k");
     REQUIRE_IMAGE(path);
-    auto r = TBuffer::OpenVolume(session, "d", true, 64);
+    auto r = OpenVolume(session, "d", true, 64);
     const std::int64_t end = r->TotalClusters * r->SectorsPerCluster * 512;
     ASSERT_LT(end, static_cast<std::int64_t>(fs::file_size(path))); // sectors beyond exist on the device
 
@@ -311,7 +338,7 @@ TEST_F(TBufferTest, VolumeStaysInsideItsExtent) {
     AddDrive('d', disk, 0, firstLength);
     AddDrive('e', disk, firstLength, static_cast<std::int64_t>(fs::file_size(second)));
 
-    auto d = TBuffer::OpenVolume(session, "d", true, 16);
+    auto d = OpenVolume(session, "d", true, 16);
     ASSERT_EQ(d->TotalClusters, 4000);
     EXPECT_EQ(ReadAndCompare(*d, disk, firstLength - 512, 4096), 512);
     EXPECT_EQ(d->ReadSectors(1, 2880), 0);
@@ -320,7 +347,7 @@ TEST_F(TBufferTest, VolumeStaysInsideItsExtent) {
 
     session.currentDrive = 1;
     for (const char* path : {"E", "?"}) {
-        auto e = TBuffer::OpenVolume(session, path, true, 16);
+        auto e = OpenVolume(session, path, true, 16);
         EXPECT_EQ(e->TotalClusters, 12288) << path;
         EXPECT_EQ(ReadAndCompare(*e, disk, 0, 2048, firstLength), 2048);
     }
@@ -330,9 +357,9 @@ TEST_F(TBufferTest, VolumeStaysInsideItsExtent) {
 TEST_F(TBufferTest, ImageWithLargeSectors) {
     const std::string path = (dir.path() / "4kn.img").string();
     if (std::system(("mkfs.fat -S 4096 -C '" + path + "' 8192 >/dev/null 2>&1").c_str()) != 0)
-        GTEST_SKIP() << "mkfs.fat unavailable";
+        GTEST_FAIL() << "mkfs.fat unavailable";
     AddDrive('d', path, 0, 8 << 20);
-    auto r = TBuffer::OpenVolume(session, "d", true, 16);
+    auto r = OpenVolume(session, "d", true, 16);
     EXPECT_EQ(r->Status, 0);
     EXPECT_EQ(r->BytesPerSector, 4096);
     EXPECT_EQ(r->TotalClusters * r->SectorsPerCluster, 2048);
@@ -348,7 +375,7 @@ TEST_F(TBufferTest, TruncatedDeviceGivesShortCounts) {
     REQUIRE_IMAGE(path);
     const std::int64_t cut = 10 * 1024 * 1024 + 100; // the boot sector claims 24 MiB
     fs::resize_file(path, static_cast<std::uintmax_t>(cut));
-    auto r = TBuffer::OpenVolume(session, "d", true, 64);
+    auto r = OpenVolume(session, "d", true, 64);
     ASSERT_EQ(r->TotalClusters, 12288);
 
     EXPECT_EQ(ReadAndCompare(*r, path, cut - 1000, 65536), 1000);
@@ -372,9 +399,9 @@ TEST_F(TBufferTest, TruncatedDeviceGivesShortCounts) {
 TEST_F(TBufferTest, CloneAndBootReader) {
     const std::string path = AddImage("fat16");
     REQUIRE_IMAGE(path);
-    auto r = TBuffer::OpenVolume(session, "d", true, 64);
+    auto r = OpenVolume(session, "d", true, 64);
     auto c = TBuffer::CloneReader(*r, 8);
-    EXPECT_EQ(c->DrivePath, "d");
+    EXPECT_EQ(c->Source(), r->Source());
     EXPECT_EQ(c->Capacity(), 8u * 512);
     EXPECT_EQ(c->TotalClusters, r->TotalClusters);
     EXPECT_EQ(c->SectorsPerCluster, r->SectorsPerCluster);
@@ -384,7 +411,7 @@ TEST_F(TBufferTest, CloneAndBootReader) {
     EXPECT_EQ(c->DeviceReads(), 1u);
     EXPECT_EQ(r->DeviceReads(), 1u);
 
-    auto boot = TBuffer::OpenBootReader(session, "d");
+    auto boot = OpenBootReader(session, "d");
     EXPECT_EQ(boot->Status, 0);
     ASSERT_EQ(boot->Capacity(), 512u);
     EXPECT_EQ(Bytes(boot->Buffer(), boot->Buffer() + 512), FileBytes(path, 0, 512));
@@ -393,7 +420,7 @@ TEST_F(TBufferTest, CloneAndBootReader) {
 TEST_F(TBufferTest, DirectSectorReadsDoNotLeaveAStaleWindow) {
     const std::string path = AddImage("fat16");
     REQUIRE_IMAGE(path);
-    auto r = TBuffer::OpenVolume(session, "d", true, 64);
+    auto r = OpenVolume(session, "d", true, 64);
     EXPECT_EQ(ReadAndCompare(*r, path, 0, 512), 512);
     EXPECT_EQ(r->ReadSectors(2, 1000), 1024);
     EXPECT_EQ(Bytes(r->Buffer(), r->Buffer() + 1024), FileBytes(path, 1000 * 512, 1024));
@@ -406,7 +433,7 @@ TEST_F(TBufferTest, DirectSectorReadsDoNotLeaveAStaleWindow) {
 TEST_F(TBufferTest, HostileOffsetsAndSizes) {
     const std::string path = AddImage("fat16");
     REQUIRE_IMAGE(path);
-    auto r = TBuffer::OpenVolume(session, "d", true, 64);
+    auto r = OpenVolume(session, "d", true, 64);
     Bytes buf(64, 0xCC);
     EXPECT_EQ(r->ReadBytes(16, buf.data(), -4096), 0);
     EXPECT_EQ(buf, Bytes(64, 0xCC));
@@ -424,13 +451,13 @@ TEST_F(TBufferTest, HostileOffsetsAndSizes) {
     EXPECT_FALSE(view.lines[0].box);
 
     // Window and buffer sizes stay within what 16-bit sector counts allow.
-    auto big = TBuffer::OpenVolume(session, "d", true, 1u << 30);
+    auto big = OpenVolume(session, "d", true, 1u << 30);
     EXPECT_EQ(big->Capacity(), std::size_t{0xFFFF} * 512);
     big->ResizeBuffer(512, 1u << 20);
     EXPECT_EQ(big->Capacity(), std::size_t{0xFFFF} * 512);
     big->ResizeBuffer(0, 8); // no such sector size: ignored
     EXPECT_EQ(big->BytesPerSector, 512);
-    auto none = TBuffer::OpenVolume(session, "d", true, 0);
+    auto none = OpenVolume(session, "d", true, 0);
     EXPECT_EQ(ReadAndCompare(*none, path, 700, 600), 600);
 }
 
@@ -438,7 +465,7 @@ TEST_F(TBufferTest, AbsurdSectorCountFromBootSector) {
     const std::string path = AddImage("fat16");
     REQUIRE_IMAGE(path);
     Patch(path, 0x28, Le(0x7FFFFFFFFFFFFFFFull, 8));
-    auto r = TBuffer::OpenVolume(session, "d", false, 64); // as the NTFS side opens it
+    auto r = OpenVolume(session, "d", false, 64); // as the NTFS side opens it
     EXPECT_EQ(r->TotalClusters, 0x7FFFFFFFFFFFFFFF / 4);
     Bytes buf(4096, 0xCC);
     for (std::int64_t offset : {std::int64_t{1} << 40, std::numeric_limits<std::int64_t>::max() - 4096})

@@ -1,0 +1,31 @@
+#include "app/Analysers.h"
+
+#include "engine/FileInfo.h"
+#include "fat/FatData.h"
+#include "fat/FatDefaultScan.h"
+#include "ntfs/NtfsDefaultScan.h"
+#include "ntfs/NtfsExtract.h"
+#include "ntfs/NtfsVolumeQueries.h"
+
+namespace dorvane {
+
+AnalyserSet DefaultAnalysers() {
+    AnalyserSet set;
+    set.NtfsDefault = NtfsDefaultScan;
+    set.FatDefault = FatDefaultScan;
+    return set;
+}
+
+DataReaders DefaultReaders() {
+    DataReaders readers;
+    readers.Register(kSourceFat1216, ReadFatFileData);
+    readers.Register(kSourceFat32, ReadFatFileData);
+    readers.Register(kSourceNtfs, ReadNtfsFileData);
+    return readers;
+}
+
+void RegisterVolumeQueries(DriveSources& sources) {
+    sources.NtfsFreeClusters = NtfsFreeClusters;
+}
+
+} // namespace dorvane

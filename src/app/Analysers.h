@@ -1,0 +1,16 @@
+#pragma once
+// The one place that knows every analyser and data reader of this build; both programs
+// and the tests get them from here.
+
+#include "app/ScanDriver.h"
+#include "engine/DataReaders.h"
+#include "volume/DriveList.h"
+
+namespace dorvane {
+
+AnalyserSet DefaultAnalysers();
+DataReaders DefaultReaders();
+// What the drive list asks of file systems it cannot read through the kernel.
+void RegisterVolumeQueries(DriveSources& sources);
+
+} // namespace dorvane

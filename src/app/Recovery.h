@@ -1,0 +1,96 @@
+#pragma once
+// Writing the checked found files into the target folder: the checks before a run, the
+// run itself, one file, and the progress the readers report while they copy.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/OutputFile.h"
+#include "base/ReadResult.h"
+
+namespace dorvane {
+
+class DataReaders;
+class DiskLayout;
+class Session;
+struct FileInfo;
+
+enum class PromptIcon { Warning, Question };
+
+// The questions and window chores of recovery; the CLI and the GUI answer them.
+class RecoveryPrompts {
+  public:
+    virtual ~RecoveryPrompts() = default;
+    // A Yes/No box with No as the default button; true only for Yes.
+    virtual bool AskYesNo(const std::string& text, const std::string& caption, PromptIcon icon) = 0;
+    virtual void Warn(const std::string& text, const std::string& caption) = 0;
+    virtual void ShowProgressPanel(bool /*shown*/) {}
+    // The list row of catalogue position pos needs redrawing (it was unchecked).
+    virtual void RecordChanged(std::size_t /*pos*/) {}
+    // Lets the window handle its pending events (the Stop button among them).
+    virtual void ProcessMessages() {}
+};
+
+struct RecoveryCounters {
+    std::int64_t Checked = 0; // records checked at the start
+    std::int64_t TotalBytes = 0;
+    std::int64_t Written = 0;   // records written successfully
+    std::int64_t Processed = 0; // bytes of the records finished so far
+};
+
+struct RecoveryOptions {
+    long UtcOffset; // seconds east of UTC, taken once at start-up
+};
+
+// Steps before a run: an empty target warns "Please specify destination path"; a target
+// on a disk of a checked record asks the data-loss question. True when the run may go on.
+bool ConfirmRecoveryTarget(Session& session, RecoveryPrompts& prompts, const DiskLayout& layout);
+
+class Recovery {
+  public:
+    Recovery(Session& session, const DataReaders& readers, RecoveryPrompts& prompts, RecoveryOptions options);
+
+    // Recovers every checked record of the catalogue in catalogue order; returns the
+    // selected total left afterwards (the sizes of the records not reached).
+    std::int64_t RecoverChecked();
+
+    // One record into the target folder (its folders below it when keepFolders); logs
+    // the outcome and returns its ReadResult code.
+    int RecoverOne(const FileInfo& record, bool keepFolders);
+
+    // Called as an output file grows: moves the bar within the current record.
+    void ReportRecoveryProgress(std::int64_t outputSize);
+
+    const RecoveryCounters& Counters() const { return counters_; }
+    // Path of the file the last RecoverOne created (empty when none was created).
+    const std::string& LastOutputPath() const { return lastPath_; }
+
+  private:
+    void RestoreTimes(const FileInfo& record, int fd);
+    void LogResult(int code, const std::string& outputPath, const std::string& error);
+    void SetBar(int percent);
+    void NotifySelectAll();
+
+    Session& session_;
+    const DataReaders& readers_;
+    RecoveryPrompts& prompts_;
+    RecoveryOptions options_;
+    RecoveryCounters counters_;
+    OutputFiles outputs_;
+    std::vector<std::uint8_t> buffer_;
+    std::string lastPath_;
+    int bar_ = 0;
+    bool panelShown_ = false;
+    bool birthTimeLogged_ = false;
+};
+
+// A whole "Recover File" action without the window's busy state: the checks, the run,
+// and the selected total put back. None when the checks ended it.
+std::optional<RecoveryCounters> StartRecovery(Session& session, const DataReaders& readers,
+                                              RecoveryPrompts& prompts, const DiskLayout& layout,
+                                              RecoveryOptions options);
+
+} // namespace dorvane

@@ -1,0 +1,207 @@
+#include "app/ScanDriver.h"
+
+#include <cctype>
+#include <chrono>
+#include <thread>
+
+#include "app/Session.h"
+#include "base/MessageIds.h"
+
+namespace dorvane {
+
+namespace {
+
+struct Remembered {
+    char letter;
+    std::string device;
+    std::int64_t offset;
+};
+
+char UpperLetter(char c) {
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+}
+
+} // namespace
+
+ScanDriver::ScanDriver(Session& session, ScanWindow& window, AnalyserSet analysers)
+    : session_(session), window_(window), analysers_(std::move(analysers)) {}
+
+void ScanDriver::StartOrStopScan() {
+    if (scanning_) {
+        session_.stopRequest = true;
+        return;
+    }
+    scanning_ = true;
+    session_.View().SetProgress(0);
+    sortColumn = -1;
+    sortDirection = 0;
+    session_.catalogue.SetSelectedBytes(0);
+    session_.stopRequest = false;
+    window_.EnterBusy();
+
+    bool scanned = false;
+    try {
+        scanned = ScanAllDrives();
+    } catch (...) {
+        scanned = false;
+    }
+
+    session_.Log(session_.Msg(msg::BuildingList));
+    if (sortColumn >= 0) session_.catalogue.SortCatalogue(sortColumn, sortDirection);
+    session_.Log(session_.Msg(msg::ScanComplete, std::to_string(session_.catalogue.Count())));
+    window_.LeaveBusy();
+    scanning_ = false;
+
+    if (scanned) {
+        if (session_.catalogue.Count() > 0) window_.ScanSucceeded();
+    } else {
+        session_.Log(session_.Msg(msg::NoDrivesToScan), LogKind::Error);
+    }
+    if (!session_.silentReset) window_.ShowBalloon(session_.Msg(msg::ProductName), AdviceText());
+}
+
+bool ScanDriver::ScanAllDrives() {
+    RefreshDrives();
+    session_.catalogue.ClearCatalogue();
+    failedDrives_ = 0;
+    bool scanned = false;
+    for (std::size_t i = 0; i < session_.drives.size(); ++i) {
+        DriveInfo& d = session_.drives[i];
+        if (!d.Selected || session_.stopRequest) continue;
+        session_.View().SetProgress(0);
+        window_.AddDriveNode(d);
+        if (session_.silentReset) continue;
+        if (!ScanOneDrive(i)) {
+            ++failedDrives_;
+            continue;
+        }
+        DriveInfo& done = session_.drives[i];
+        if ((done.FsType == 1 || done.FsType == 2) && session_.settings.efo && !session_.settings.ds &&
+            !session_.settings.sms)
+            session_.Log(session_.Msg(msg::Optimizing));
+        auto& folders = session_.catalogue.FolderTable(i);
+        if (!folders.empty()) {
+            std::stable_sort(folders.begin(), folders.end(), [](const FolderInfo& a, const FolderInfo& b) {
+                return a.ParentId < b.ParentId;
+            });
+            window_.BuildFolderTree(done, folders);
+        }
+        scanned = true;
+    }
+    session_.View().SetProgress(0);
+    return scanned;
+}
+
+std::string ScanDriver::DriveTitle(const DriveInfo& d) const {
+    if (d.Letter == '?') return d.DeviceName;
+    return std::string(1, UpperLetter(d.Letter)) + ":\\";
+}
+
+bool ScanDriver::ScanOneDrive(std::size_t drive) {
+    const DriveInfo& d = session_.drives[drive];
+    const std::string title = DriveTitle(d);
+    session_.Log(session_.Msg(msg::ScanDrive, title));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    session_.currentDrive = static_cast<int>(drive);
+    const AnalyserChoice choice = ChooseAnalyser(session_.settings, d);
+    const Analyser analyser = AnalyserFor(choice);
+    if (!analyser) {
+        session_.Log(session_.Msg(msg::ScanModeNotAvailable), LogKind::Warning);
+        return false;
+    }
+    const int result = RunAnalyser(analyser, drive);
+    if (result < 1) {
+        session_.Log(session_.Msg(msg::DriveIoError), LogKind::Error);
+        return false;
+    }
+    if (session_.stopRequest)
+        session_.Log(session_.Msg(msg::ProcessInterrupted));
+    else
+        session_.Log(session_.Msg(d.Letter == '?' ? msg::EndScanDevice : msg::EndScanDrive, title));
+    return true;
+}
+
+int ScanDriver::RunAnalyser(const Analyser& analyser, std::size_t drive) {
+    TScanThread thread(session_, [this, &analyser, drive](ScanView& reporter) {
+        ScanContext ctx = session_.MakeContext(drive, reporter);
+        return ctx.source ? analyser(ctx) : 0;
+    });
+    return thread.Run();
+}
+
+AnalyserChoice ScanDriver::ChooseAnalyser(const TProgramSettings& s, const DriveInfo& d) {
+    if (s.sms) return AnalyserChoice::SmartScan;
+    if (s.rs && d.DriveType != 0) return AnalyserChoice::RawScan;
+    if (d.FsType == 1 || d.FsType == 2)
+        return s.ds && d.DriveType != 0 && d.FsType == 2 ? AnalyserChoice::Fat32DeepScan
+                                                         : AnalyserChoice::FatDefault;
+    if (d.FsType == 3)
+        return s.ds && d.DriveType != 0 ? AnalyserChoice::NtfsDeepScan : AnalyserChoice::NtfsDefault;
+    return AnalyserChoice::RawScan;
+}
+
+Analyser ScanDriver::AnalyserFor(AnalyserChoice choice) const {
+    auto cluster = [this](int mode) -> Analyser {
+        if (!analysers_.ClusterScan) return {};
+        auto fn = analysers_.ClusterScan;
+        return [fn, mode](ScanContext& ctx) { return fn(ctx, mode); };
+    };
+    switch (choice) {
+    case AnalyserChoice::SmartScan:
+        return analysers_.SmartScan;
+    case AnalyserChoice::RawScan:
+        return cluster(0);
+    case AnalyserChoice::Fat32DeepScan:
+        return cluster(1);
+    case AnalyserChoice::NtfsDeepScan:
+        return cluster(2);
+    case AnalyserChoice::FatDefault:
+        return analysers_.FatDefault;
+    case AnalyserChoice::NtfsDefault:
+        return analysers_.NtfsDefault;
+    }
+    return {};
+}
+
+void ScanDriver::RefreshDrives() {
+    std::vector<Remembered> checked;
+    for (const auto& d : session_.drives)
+        if (d.Selected) checked.push_back({d.Letter, d.DeviceName, d.ExtentOffset});
+    session_.EnumerateDrives();
+    bool found = false;
+    for (auto& d : session_.drives) {
+        for (const auto& r : checked)
+            if (r.letter == d.Letter && r.device == d.DeviceName && r.offset == d.ExtentOffset) {
+                d.Selected = 1;
+                found = true;
+            }
+    }
+    if (found) return;
+    for (auto& d : session_.drives)
+        if (d.DriveType == 2) {
+            d.Selected = 1;
+            found = true;
+        }
+    if (found) return;
+    for (auto& d : session_.drives)
+        if (UpperLetter(d.Letter) == 'C') {
+            d.Selected = 1;
+            break;
+        }
+}
+
+std::string ScanDriver::AdviceText() const {
+    const auto& s = session_.settings;
+    std::string text = session_.Msg(msg::BalloonNotFound) + "\n";
+    if (!s.ds && !s.sms)
+        text += session_.Msg(msg::BalloonUseSmartOrDeep) + "\n" + session_.Msg(msg::BalloonCheckFilter);
+    else if (!s.ds)
+        text += session_.Msg(msg::BalloonEnableDeepScan);
+    else if (s.tune != 0)
+        text += session_.Msg(msg::BalloonTuneDeepScan) + "\n" + session_.Msg(msg::BalloonTrySmartScan);
+    else
+        text += session_.Msg(msg::BalloonEnableSmartScan);
+    return text;
+}
+
+} // namespace dorvane

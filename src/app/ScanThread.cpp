@@ -1,0 +1,117 @@
+#include "app/ScanThread.h"
+
+#include "app/Session.h"
+
+namespace dorvane {
+
+namespace {
+// A running status line (a file name, a count) changes faster than anyone reads it.
+constexpr auto kStatusInterval = std::chrono::milliseconds(100);
+} // namespace
+
+TScanThread::TScanThread(Session& session, Work work) : session_(session), work_(std::move(work)) {}
+
+TScanThread::~TScanThread() = default;
+
+int TScanThread::Run() {
+    std::thread worker([this] {
+        int result = 0;
+        try {
+            result = work_ ? work_(*this) : 0;
+        } catch (...) {
+            result = 0; // an analyser that raises counts as an unreadable drive
+        }
+        // The last status line stands, even if it came within the interval.
+        FlushStatus();
+        std::lock_guard lock(mutex_);
+        ResultCode = result;
+        finished_ = true;
+        cv_.notify_all();
+    });
+    // Serve the worker's reports here, on the caller's thread, while it waits.
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        cv_.wait(lock, [this] { return finished_ || pending_ != Pending::None; });
+        if (pending_ != Pending::None) {
+            const Pending kind = pending_;
+            const std::string text = text_;
+            const LogKind logKind = kind_;
+            const bool box = box_;
+            const int percent = percent_;
+            lock.unlock();
+            switch (kind) {
+            case Pending::Log:
+                session_.Log(text, logKind, box);
+                break;
+            case Pending::Status:
+                if (!session_.quiet) session_.View().LogStatus(text);
+                break;
+            case Pending::Progress:
+                session_.View().SetProgress(percent);
+                break;
+            case Pending::None:
+                break;
+            }
+            lock.lock();
+            pending_ = Pending::None;
+            cv_.notify_all();
+            continue;
+        }
+        if (finished_) break;
+    }
+    lock.unlock();
+    worker.join();
+    return ResultCode;
+}
+
+void TScanThread::Hand(Pending kind) {
+    std::unique_lock lock(mutex_);
+    cv_.wait(lock, [this] { return pending_ == Pending::None; });
+    pending_ = kind;
+    cv_.notify_all();
+    cv_.wait(lock, [this] { return pending_ == Pending::None; });
+}
+
+void TScanThread::LogLine(const std::string& text, LogKind kind, bool box) {
+    FlushStatus(); // a held-back status line goes first, so the log keeps its order
+    {
+        std::lock_guard lock(mutex_);
+        text_ = text;
+        kind_ = kind;
+        box_ = box;
+    }
+    Hand(Pending::Log);
+}
+
+void TScanThread::LogStatus(const std::string& text) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastStatus_ < kStatusInterval) {
+        pendingStatus_ = text;
+        return;
+    }
+    lastStatus_ = now;
+    pendingStatus_ = text;
+    FlushStatus();
+}
+
+void TScanThread::FlushStatus() {
+    if (!pendingStatus_) return;
+    {
+        std::lock_guard lock(mutex_);
+        text_ = std::move(*pendingStatus_);
+    }
+    pendingStatus_.reset();
+    Hand(Pending::Status);
+}
+
+void TScanThread::SetProgress(int percent) {
+    if (percent == shownPercent_) return;
+    shownPercent_ = percent;
+    {
+        std::lock_guard lock(mutex_);
+        percent_ = percent;
+    }
+    Hand(Pending::Progress);
+}
+
+} // namespace dorvane

@@ -1,0 +1,85 @@
+#pragma once
+// Everything one run of the program shares: the drive list, the current drive, the
+// settings, the stop request, the texts and the view the engine reports to. main()
+// makes one; every test makes its own.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/Settings.h"
+#include "base/Report.h"
+#include "base/Texts.h"
+#include "engine/Catalogue.h"
+#include "engine/ScanContext.h"
+#include "volume/DriveInfo.h"
+#include "volume/DriveLetters.h"
+#include "volume/DriveList.h"
+
+namespace dorvane {
+
+class Session {
+  public:
+    Session();
+
+    TDriveInfoArray drives;
+    int currentDrive = 0;
+    // Seconds east of UTC, taken once at start-up: file times are shown and restored with it.
+    long utcOffset = 0;
+    TProgramSettings settings;
+    std::atomic<bool> stopRequest{false};
+    // While set, no log line is written (a silent reset after erasing).
+    std::atomic<bool> quiet{false};
+    bool silentReset = false;
+    Texts texts;
+    Catalogue catalogue;
+    DriveSources driveSources; // devices and images the drive list is built from
+    // Folders ("C:\Docs\", each ending with a backslash) the analysers limit their
+    // findings to; empty means everywhere.
+    std::vector<std::string> queuedFolders;
+    bool fatSecondCopyOnly = false; // FAT table lookups: compare both copies, or the second only
+    // Whether the first bytes of a found image file still decode as its type (the "cft"
+    // header check of the analysers). Empty: no check.
+    HeaderCheck recognise;
+
+    void SetView(ScanView* view) { view_ = view ? view : &nullView_; }
+    ScanView& View() { return *view_; }
+    // The view as the engine reports to it from this thread: log lines dropped while quiet.
+    ScanView& Reporter() { return reporter_; }
+
+    // Status-log line through the view, dropped while quiet.
+    void Log(const std::string& text, LogKind kind = LogKind::Info, bool box = false);
+    std::string Msg(int message, std::string_view arg = {}) const { return texts.Msg(message, arg); }
+
+    // Rebuilds the drive list; letters stay with their devices. Returns the image errors.
+    std::vector<std::string> EnumerateDrives();
+    DriveInfo* CurrentDrive();
+    // What an analyser or a data reader of drive index needs, reporting to reporter; the
+    // drive's bytes are opened here (ctx.source stays null, with the error logged, when
+    // they cannot be). The drive must stay in the list while the context is used.
+    ScanContext MakeContext(std::size_t drive, ScanView& reporter);
+
+  private:
+    class QuietAwareView final : public ScanView {
+      public:
+        explicit QuietAwareView(Session& s) : s_(s) {}
+        void LogLine(const std::string& text, LogKind kind, bool box) override { s_.Log(text, kind, box); }
+        void LogStatus(const std::string& text) override {
+            if (!s_.quiet) s_.View().LogStatus(text);
+        }
+        void SetProgress(int percent) override { s_.View().SetProgress(percent); }
+
+      private:
+        Session& s_;
+    };
+
+    NullView nullView_;
+    QuietAwareView reporter_{*this};
+    ScanView* view_ = &nullView_;
+    DriveLetters letters_;
+};
+
+} // namespace dorvane

@@ -1,0 +1,78 @@
+#pragma once
+// Everything one analyser run or one read of a found file may use: the volume's bytes, the
+// drive it belongs to, the catalogue it fills, the user's settings, the stop request and
+// the reporter whose lines keep their kind across threads. The program builds one per
+// drive; nothing here reaches for a current drive.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/Report.h"
+#include "base/Texts.h"
+#include "engine/Catalogue.h"
+#include "engine/ProgramSettings.h"
+#include "volume/ByteSource.h"
+#include "volume/DriveInfo.h"
+
+namespace dorvane {
+
+// Whether the first bytes of a found file still decode as its type ("cft"). Empty: no check.
+using HeaderCheck =
+    std::function<bool(const std::uint8_t* data, std::size_t size, const std::string& extension)>;
+
+class ScanContext {
+  public:
+    ScanContext(ScanView& reporter, const std::atomic<bool>& stop, const Texts& allTexts,
+                const TProgramSettings& current, Catalogue& found, DriveInfo& volume, std::uint8_t index,
+                std::shared_ptr<ByteSource> bytes)
+        : reporter_(reporter), stop_(stop), texts(allTexts), settings(current), catalogue(found),
+          drive(volume), driveIndex(index), source(std::move(bytes)) {}
+
+    bool Stopped() const { return stop_.load(std::memory_order_relaxed); }
+    // box asks for a message box as well, where one can be shown (not during a scan).
+    void Log(const std::string& text, LogKind kind = LogKind::Info, bool box = false) {
+        reporter_.LogLine(text, kind, box && interactive);
+    }
+    void Status(const std::string& text) { reporter_.LogStatus(text); }
+    void Progress(int percent) { reporter_.SetProgress(percent); }
+    ScanView& Reporter() { return reporter_; }
+    std::string Msg(int message, std::string_view arg = {}) const { return texts.Msg(message, arg); }
+
+    // A zeroed record of this drive at the end of the catalogue; it counts once
+    // catalogue.CommitFoundFile() is called.
+    FileInfo& AddFoundFile() { return catalogue.AddFoundFile(driveIndex, drive.Letter); }
+    std::vector<FolderInfo>& FolderTable() { return catalogue.FolderTable(driveIndex); }
+
+  private:
+    ScanView& reporter_;
+    const std::atomic<bool>& stop_;
+
+  public:
+    const Texts& texts;
+    const TProgramSettings& settings;
+    Catalogue& catalogue;
+    DriveInfo& drive;
+    std::uint8_t driveIndex;
+    std::shared_ptr<ByteSource> source; // the volume's bytes; null when it could not be opened
+    long utcOffset = 0;                 // seconds east of UTC, taken at start-up
+    // Folders ("C:\Docs\") the analysers limit their findings to; empty means everywhere.
+    std::vector<std::string> queuedFolders;
+    // FAT table lookups: compare both copies, or read the second only. Kept by the program
+    // between a scan and the recoveries after it.
+    bool* fatSecondCopyOnly = nullptr;
+    HeaderCheck recognise;
+    // Runs on the window's own thread (recovery, preview), so boxes may be shown.
+    bool interactive = false;
+};
+
+// An analyser: fills the catalogue from ctx.source; returns below 1 when the drive could
+// not be read.
+using Analyser = std::function<int(ScanContext& ctx)>;
+
+} // namespace dorvane
