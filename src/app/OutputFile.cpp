@@ -105,6 +105,8 @@ bool OutputFiles::Create(const std::vector<std::string>& folders, const std::str
         if (fd >= 0) {
             out.fd.Reset(fd);
             out.path = shown;
+            out.name = candidate;
+            out.folder = std::move(dir);
             return true;
         }
         if (errno != EEXIST || tries >= kMaxFreeNameTries) {
@@ -112,6 +114,27 @@ bool OutputFiles::Create(const std::vector<std::string>& folders, const std::str
             return false;
         }
     }
+}
+
+bool OutputFiles::MarkPartial(CreatedFile& file, std::string& error) {
+    if (!file.folder || file.name.empty()) {
+        error = FormatOsError(file.path, EBADF);
+        return false;
+    }
+    const std::string folder = file.path.substr(0, file.path.size() - file.name.size());
+    const std::string base = file.name + ".partial";
+    for (unsigned n = 0; n <= kMaxFreeNameTries; ++n) {
+        const std::string candidate = n == 0 ? base : NumberedName(base, n);
+        if (::renameat2(file.folder.Get(), file.name.c_str(), file.folder.Get(), candidate.c_str(),
+                        RENAME_NOREPLACE) == 0) {
+            file.name = candidate;
+            file.path = folder + candidate;
+            return true;
+        }
+        if (errno != EEXIST) break;
+    }
+    error = FormatOsError(file.path, errno);
+    return false;
 }
 
 } // namespace dorvane

@@ -34,6 +34,8 @@ class UniqueFd {
 struct CreatedFile {
     UniqueFd fd;      // open for writing, empty
     std::string path; // as shown in the log
+    UniqueFd folder;  // the folder it was made in
+    std::string name; // its name there
 };
 
 class OutputFiles {
@@ -48,6 +50,10 @@ class OutputFiles {
     // name (already safe, non-empty). On failure returns false with the error's text.
     bool Create(const std::vector<std::string>& folders, const std::string& name, CreatedFile& out,
                 std::string& error);
+
+    // Renames a file whose bytes are not all real to a free "<name>.partial" beside it,
+    // never replacing anything; false with the error's text when it cannot.
+    bool MarkPartial(CreatedFile& file, std::string& error);
 
     const std::string& Target() const { return target_; }
 

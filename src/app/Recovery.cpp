@@ -8,6 +8,7 @@
 #include "app/SameDisk.h"
 #include "app/Session.h"
 #include "base/MessageIds.h"
+#include "engine/BoundedSink.h"
 #include "engine/DataReaders.h"
 #include "engine/FileSink.h"
 #include "engine/FileTimes.h"
@@ -105,7 +106,10 @@ std::int64_t Recovery::RecoverChecked() {
     for (const std::size_t pos : checked) {
         if (session_.stopRequest) break;
         FileInfo& r = cat.At(pos);
-        if (RecoverOne(r, session_.settings.kfs) == kReadOk) ++counters_.Written;
+        if (RecoverOne(r, session_.settings.kfs) == kReadOk)
+            ++counters_.Written;
+        else
+            ++counters_.Failed;
         r.Selected = 0;
         prompts_.RecordChanged(pos);
         cat.SetSelectedBytes(SatSub(cat.SelectedBytes(), r.Size));
@@ -138,6 +142,7 @@ int Recovery::RecoverOne(const FileInfo& record, bool keepFolders) {
     lastPath_ = out.path;
 
     int code = kReadOk;
+    std::int64_t written = 0;
     {
         FileSink sink(out.fd.Get(), buffer_, [this](std::int64_t n) { ReportRecoveryProgress(n); });
         if (record.DriveIndex >= session_.drives.size()) {
@@ -145,14 +150,23 @@ int Recovery::RecoverOne(const FileInfo& record, bool keepFolders) {
         } else {
             ScanContext ctx = session_.MakeContext(record.DriveIndex, session_.Reporter());
             ctx.interactive = true;
-            code = readers_.Read(ctx, record, sink, true);
+            // No file holds more than the volume it came from, whatever its record says.
+            BoundedSink bounded(sink, ctx.source && ctx.source->Length() > 0 ? ctx.source->Length() : -1);
+            code = readers_.Read(ctx, record, bounded, true);
+            if (bounded.Overrun() && (code == kReadOk || code == kReadWriteFailed)) code = kReadVolumeError;
         }
         // A reader that missed a failed write must not report the file as restored.
         if (!sink.Flush() && code == kReadOk) code = kReadWriteFailed;
+        written = sink.Written();
     }
     if (code == kReadOk && session_.settings.rts) RestoreTimes(record, out.fd.Get());
-    // A file whose reader failed stays as far as it was written.
     if (::close(out.fd.Release()) != 0 && code == kReadOk) code = kReadWriteFailed;
+    // A file whose reader failed stays as far as it was written, under a name that says
+    // its bytes are not all real.
+    if (code != kReadOk && written > 0) {
+        if (!outputs_.MarkPartial(out, error)) session_.Log(error, LogKind::Warning);
+        lastPath_ = out.path;
+    }
     LogResult(code, out.path, {});
     return code;
 }

@@ -19,17 +19,11 @@
 #include "cli/CliView.h"
 #include "cli/Commands.h"
 #include "cli/ExitCodes.h"
+#include "cli/Interrupt.h"
 
 namespace dorvane::cli {
 
 namespace {
-
-// The signal handler can only reach a flag with static storage; it points at the session's.
-std::atomic<bool>* g_stop = nullptr;
-
-extern "C" void OnInterrupt(int) {
-    if (g_stop) g_stop->store(true);
-}
 
 // "d", "D", "d:", "D:\" name a drive letter.
 bool AsLetter(const std::string& t, char& letter) {
@@ -127,22 +121,17 @@ int RunScan(Session& session, const ScanOptions& o) {
 
     CliView view(!o.quiet);
     session.SetView(&view);
-    g_stop = &session.stopRequest;
-    struct sigaction sa {};
-    sa.sa_handler = OnInterrupt;
-    sigemptyset(&sa.sa_mask);
-    struct sigaction old {};
-    sigaction(SIGINT, &sa, &old);
-
     ScanWindow window;
     ScanDriver driver(session, window, DefaultAnalysers());
-    driver.StartOrStopScan();
-
-    sigaction(SIGINT, &old, nullptr);
-    g_stop = nullptr;
+    {
+        const InterruptGuard interrupt(session.stopRequest);
+        driver.StartOrStopScan();
+    }
     view.Finish();
     session.SetView(nullptr);
-    return session.stopRequest ? kInterrupted : kOk;
+    if (session.stopRequest) return kInterrupted;
+    // What was found is still listed; the exit code says a drive could not be read.
+    return driver.FailedDrives() > 0 ? kUnreadable : kOk;
 }
 
 std::string FormatDate(double dt) {

@@ -7,11 +7,11 @@ enum ExitCode : int {
     kOk = 0,           // done, something found or written
     kNothingFound = 1, // ran, but found or wrote nothing
     kBadUsage = 2,     // wrong arguments
-    kUnreadable = 3,   // an input could not be read
-    kInterrupted = 4,  // stopped by Ctrl-C
+    kUnreadable = 3,   // a target could not be scanned, or some files could not be recovered whole
+    kInterrupted = 4,  // stopped by Ctrl-C (what was found or written so far is reported)
 };
 
 inline constexpr const char* kExitCodesHelp =
-    "Exit codes: 0 ok, 1 nothing found, 2 bad usage, 3 unreadable input, 4 interrupted.";
+    "Exit codes: 0 ok, 1 nothing found, 2 bad usage, 3 unreadable input or files that failed, 4 interrupted.";
 
 } // namespace dorvane::cli

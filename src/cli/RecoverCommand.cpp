@@ -2,6 +2,7 @@
 #include <cctype>
 #include <cstdio>
 #include <fnmatch.h>
+#include <optional>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -14,6 +15,7 @@
 #include "cli/CliView.h"
 #include "cli/Commands.h"
 #include "cli/ExitCodes.h"
+#include "cli/Interrupt.h"
 
 namespace dorvane::cli {
 
@@ -97,15 +99,19 @@ int RunRecover(Session& session, const RecoverOptions& o) {
     CliPrompts prompts(o.yes);
     const SystemDiskLayout layout;
     const DataReaders readers = DefaultReaders();
-    const auto counters =
-        StartRecovery(session, readers, prompts, layout, RecoveryOptions{session.utcOffset});
+    std::optional<RecoveryCounters> counters;
+    {
+        const InterruptGuard interrupt(session.stopRequest);
+        counters = StartRecovery(session, readers, prompts, layout, RecoveryOptions{session.utcOffset});
+    }
     view.Finish();
     session.SetView(nullptr);
     if (!counters) return kBadUsage;
-    const std::int64_t failed = counters->Checked - counters->Written;
-    std::printf("%s\n", fmt::format("{} written, {} failed, {} bytes", counters->Written, failed,
-                                    counters->TotalBytes)
-                            .c_str());
+    const std::int64_t failed = counters->Failed;
+    std::string summary = fmt::format("{} written, {} failed", counters->Written, failed);
+    if (const std::int64_t left = counters->Checked - counters->Written - failed; left > 0)
+        summary += fmt::format(", {} not reached", left);
+    std::printf("%s, %s bytes\n", summary.c_str(), std::to_string(counters->TotalBytes).c_str());
     if (session.stopRequest) return kInterrupted;
     if (counters->Checked == 0) return kNothingFound;
     return failed > 0 ? kUnreadable : kOk;

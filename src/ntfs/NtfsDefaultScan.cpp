@@ -25,14 +25,14 @@ int NtfsDefaultScan(ScanContext& ctx) {
             return 0;
         case NtfsOpenResult::MftFailed:
             ctx.Log(ctx.Msg(msg::CannotLoadMft), LogKind::Error, true);
-            return 1;
+            return 0;
         }
         NtfsScanState state(ctx, volume);
         const std::size_t first = ctx.catalogue.Count();
-        if (ScanMft(state)) {
-            ctx.Progress(0);
-            RateConditions(state, first, ctx.catalogue.Count());
-        }
+        // Without its bitmaps the MFT was never walked: the drive was not scanned.
+        if (!ScanMft(state)) return 0;
+        ctx.Progress(0);
+        RateConditions(state, first, ctx.catalogue.Count());
         ctx.Progress(0);
         return 1;
     } catch (const std::exception&) {

@@ -16,8 +16,8 @@ namespace dorvane {
 
 class NtfsVolume;
 
-// The analyser: scans ctx's drive. Below 1 when the drive could not be read as NTFS; 1
-// when the scan ran (also when the MFT could not be loaded, which is reported).
+// The analyser: scans ctx's drive. Below 1 when the drive could not be read as NTFS, or
+// its MFT or bitmaps could not be had (which is reported); 1 when the scan ran.
 int NtfsDefaultScan(ScanContext& ctx);
 
 // What the two passes share for one drive.

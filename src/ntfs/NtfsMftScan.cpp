@@ -82,13 +82,13 @@ void RateFromBitmap(NtfsScanState& st, FileInfo& file) {
 bool ScanMft(NtfsScanState& st) {
     ScanContext& ctx = st.ctx;
     if (!st.volume.LoadMftBitmap(st.mftBitmap)) {
-        ctx.Log(ctx.Msg(msg::MftBitmapError));
+        ctx.Log(ctx.Msg(msg::MftBitmapError), LogKind::Error);
         return false;
     }
     const std::uint32_t count = st.volume.RecordCount();
     st.drive.MftRecordCount = count;
     if (!st.volume.LoadVolumeBitmap(st.volumeBitmap)) {
-        ctx.Log(ctx.Msg(msg::CannotReadBitmap));
+        ctx.Log(ctx.Msg(msg::CannotReadBitmap), LogKind::Error);
         return false;
     }
     ctx.Progress(0);

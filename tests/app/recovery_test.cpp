@@ -86,6 +86,7 @@ class RecoveryTest : public ::testing::Test {
         d.Letter = 'd';
         d.DeviceName = (tmp.path() / "volume.img").string();
         std::ofstream(d.DeviceName).put('\0');
+        fs::resize_file(d.DeviceName, std::uintmax_t{1} << 32); // sparse: room for any test file
         session.drives.push_back(d);
         session.settings.path = (tmp.path() / "out").string();
         session.settings.kfs = true;
@@ -332,16 +333,34 @@ TEST_F(RecoveryTest, DiskFullKeepsThePartialFileAndGoesOn) {
         FileSizeLimit limit(kLimit);
         Run().RecoverChecked();
     }
-    EXPECT_EQ(fs::file_size(Out() / "big.bin"), kLimit);
-    EXPECT_EQ(ReadFile(Out() / "big.bin"), Content(session.catalogue.At(0), kLimit));
-    EXPECT_EQ(fs::file_size(Out() / "careless.bin"), kLimit);
+    // What did reach the disk stays, under a name that says it is not the whole file.
+    EXPECT_FALSE(fs::exists(Out() / "big.bin"));
+    EXPECT_EQ(fs::file_size(Out() / "big.bin.partial"), kLimit);
+    EXPECT_EQ(ReadFile(Out() / "big.bin.partial"), Content(session.catalogue.At(0), kLimit));
+    EXPECT_EQ(fs::file_size(Out() / "careless.bin.partial"), kLimit);
     EXPECT_EQ(ReadFile(Out() / "small.txt"), Content(session.catalogue.At(2), 100));
     EXPECT_THAT(view.lines,
-                Contains("Unable to write to \"" + (Out() / "big.bin").string() + "\". Disk full?"));
-    EXPECT_THAT(view.lines,
-                Contains("Unable to write to \"" + (Out() / "careless.bin").string() + "\". Disk full?"));
+                Contains("Unable to write to \"" + (Out() / "big.bin.partial").string() + "\". Disk full?"));
+    EXPECT_THAT(view.lines, Contains("Unable to write to \"" + (Out() / "careless.bin.partial").string() +
+                                     "\". Disk full?"));
     EXPECT_THAT(view.lines, Contains("Restored successfully: " + (Out() / "small.txt").string()));
     EXPECT_EQ(view.lines.back(), "End undelete");
+}
+
+// A size no volume of that length could hold is damage: the reader is cut off at the
+// volume's length, the file is marked partial and counted as failed.
+TEST_F(RecoveryTest, NoFileGrowsPastTheVolumeItCameFrom) {
+    fs::resize_file(session.drives[0].DeviceName, 4096);
+    Add("huge.bin", "D:\\", 10000);
+    Add("fits.bin", "D:\\", 4000);
+    auto run = Run();
+    run.RecoverChecked();
+    EXPECT_EQ(run.Counters().Written, 1);
+    EXPECT_EQ(run.Counters().Failed, 1);
+    EXPECT_FALSE(fs::exists(Out() / "huge.bin"));
+    EXPECT_LE(fs::file_size(Out() / "huge.bin.partial"), 4096u);
+    EXPECT_EQ(ReadFile(Out() / "fits.bin"), Content(session.catalogue.At(1), 4000));
+    EXPECT_THAT(view.lines, Contains("Error: Read Error: " + (Out() / "huge.bin.partial").string()));
 }
 
 TEST_F(RecoveryTest, StopLeavesTheRestCheckedWithTheirFullSizes) {

@@ -55,6 +55,24 @@ TEST(Cli, UsageAndInputErrorsHaveTheirExitCodes) {
     EXPECT_EQ(Cli(tmp.path(), "scan /nonexistent/thing").code, 3);
     EXPECT_EQ(Cli(tmp.path(), "settings set nosuch 1").code, 2);
     EXPECT_EQ(Cli(tmp.path(), "settings set tune 99").code, 2);
+
+    // A drive that could not be scanned is unreadable input, whether it holds random
+    // bytes or nothing, and also when -q hides the log.
+    const fs::path noise = tmp.path() / "noise.img";
+    {
+        std::ofstream out(noise, std::ios::binary);
+        std::uint32_t x = 12345;
+        for (int i = 0; i < 1 << 20; ++i) {
+            x = x * 1664525u + 1013904223u;
+            out.put(static_cast<char>(x >> 24));
+        }
+    }
+    const fs::path empty = tmp.path() / "empty.img";
+    std::ofstream(empty).close();
+    for (const fs::path& image : {noise, empty}) {
+        EXPECT_EQ(Cli(tmp.path(), "scan " + Quote(image.string())).code, 3) << image;
+        EXPECT_EQ(Cli(tmp.path(), "scan -q " + Quote(image.string())).code, 3) << image;
+    }
 }
 
 TEST(Cli, DrivesJsonOfAFat32Image) {

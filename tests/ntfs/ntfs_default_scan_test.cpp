@@ -240,10 +240,11 @@ TEST(NtfsDefaultScan, ReportsVolumesItCannotUse) {
     const std::size_t mftBitmap =
         mft + FindAttribute(ByteReader(record0.data(), record0.size()), 0xB0)->Offset();
     const Case cases[] = {
-        {"no $BITMAP in the MFT record", mftBitmap, {0xC0}, 1, msg::MftBitmapError},
+        // Each leaves the drive unscanned, which the caller must hear.
+        {"no $BITMAP in the MFT record", mftBitmap, {0xC0}, 0, msg::MftBitmapError},
         {"not NTFS", 3, {'F', 'A', 'T', '3'}, 0, -1},
-        {"MFT record 0 broken", mft, {'B', 'A', 'A', 'D'}, 1, msg::CannotLoadMft},
-        {"$Bitmap record broken", mft + 6 * 1024, {'B', 'A', 'A', 'D'}, 1, msg::CannotReadBitmap},
+        {"MFT record 0 broken", mft, {'B', 'A', 'A', 'D'}, 0, msg::CannotLoadMft},
+        {"$Bitmap record broken", mft + 6 * 1024, {'B', 'A', 'A', 'D'}, 0, msg::CannotReadBitmap},
     };
     for (const Case& c : cases) {
         auto img = good;
