@@ -63,7 +63,7 @@ int RunDrives(Session& session, const DrivesOptions& o) {
         nlohmann::json arr = nlohmann::json::array();
         for (const auto& d : session.drives)
             arr.push_back(ToJson(d));
-        std::puts(arr.dump(2).c_str());
+        std::puts(arr.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
     } else {
         std::puts(fmt::format("{:<12} {:<28} {:>14} {:>16} {:>16} {:<9} {}", "Drive", "Device", "Offset",
                               "Size", "Free", "Kind", "Label")

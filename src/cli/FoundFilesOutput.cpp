@@ -47,41 +47,46 @@ std::size_t PrintFoundFiles(Session& session, OutputFormat format, std::FILE* ou
     cat.BuildView(0, 0, 0, session.drives);
     const auto& rows = cat.ViewRows();
     if (format == OutputFormat::Json) {
-        nlohmann::json arr = nlohmann::json::array();
+        // One object per line, written as it is made: no document of a million files is
+        // held in memory. Bytes of names that are not UTF-8 come out as U+FFFD.
+        std::fputs("[", out);
+        bool first = true;
+        nlohmann::json obj;
         for (auto pos : rows) {
             const FileInfo& f = cat.At(pos);
-            arr.push_back({{"name", f.Name},
-                           {"folder", f.FolderText()},
-                           {"size", f.Size},
-                           {"created", FormatDate(f.Created)},
-                           {"modified", FormatDate(f.Modified)},
-                           {"condition", ConditionText(f.Condition, session.texts)},
-                           {"condition_value", f.Condition},
-                           {"source", f.Source},
-                           {"source_name", SourceName(f.Source)},
-                           {"record_id", f.RecordId},
-                           {"parent_id", f.ParentId},
-                           {"location", f.Location},
-                           {"aux_cluster", f.AuxCluster},
-                           {"aux_offset", f.AuxOffset},
-                           {"record_sector", f.RecordSector},
-                           {"drive_letter", std::string(1, f.DriveLetter)},
-                           {"drive_index", f.DriveIndex},
-                           {"exists", f.Exists},
-                           {"encrypted", f.Encrypted},
-                           {"position", pos}});
+            obj = {{"name", f.Name},
+                   {"folder", f.FolderText()},
+                   {"size", f.Size},
+                   {"created", FormatDate(f.Created)},
+                   {"modified", FormatDate(f.Modified)},
+                   {"condition", ConditionText(f.Condition, session.texts)},
+                   {"condition_value", f.Condition},
+                   {"source", f.Source},
+                   {"source_name", SourceName(f.Source)},
+                   {"record_id", f.RecordId},
+                   {"parent_id", f.ParentId},
+                   {"location", f.Location},
+                   {"aux_cluster", f.AuxCluster},
+                   {"aux_offset", f.AuxOffset},
+                   {"record_sector", f.RecordSector},
+                   {"drive_letter", std::string(1, f.DriveLetter)},
+                   {"drive_index", f.DriveIndex},
+                   {"exists", f.Exists},
+                   {"encrypted", f.Encrypted},
+                   {"position", pos}};
+            std::fputs(first ? "\n  " : ",\n  ", out);
+            first = false;
+            const std::string line = obj.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+            std::fwrite(line.data(), 1, line.size(), out);
         }
-        std::fprintf(out, "%s\n", arr.dump(2).c_str());
+        std::fputs(first ? "]\n" : "\n]\n", out);
     } else if (format == OutputFormat::Csv) {
         std::fprintf(out, "name,folder,size,condition,condition_value,created,modified,source,record_id\n");
         for (auto pos : rows) {
             const FileInfo& f = cat.At(pos);
-            std::fprintf(out, "%s\n",
-                         fmt::format("{},{},{},{},{},{},{},{},{}", CsvField(f.Name), CsvField(f.FolderText()),
-                                     f.Size, CsvField(ConditionText(f.Condition, session.texts)), f.Condition,
-                                     FormatDate(f.Created), FormatDate(f.Modified), SourceName(f.Source),
-                                     f.RecordId)
-                             .c_str());
+            fmt::print(out, "{},{},{},{},{},{},{},{},{}\n", CsvField(f.Name), CsvField(f.FolderText()),
+                       f.Size, CsvField(ConditionText(f.Condition, session.texts)), f.Condition,
+                       FormatDate(f.Created), FormatDate(f.Modified), SourceName(f.Source), f.RecordId);
         }
     } else {
         std::fprintf(out, "%s\n",
@@ -90,10 +95,8 @@ std::size_t PrintFoundFiles(Session& session, OutputFormat format, std::FILE* ou
                          .c_str());
         for (auto pos : rows) {
             const FileInfo& f = cat.At(pos);
-            std::fprintf(out, "%s\n",
-                         fmt::format("{:<40} {:<40} {:>12} {:<12} {:<19}", f.Name, f.FolderText(), f.Size,
-                                     ConditionText(f.Condition, session.texts), FormatDate(f.Modified))
-                             .c_str());
+            fmt::print(out, "{:<40} {:<40} {:>12} {:<12} {:<19}\n", f.Name, f.FolderText(), f.Size,
+                       ConditionText(f.Condition, session.texts), FormatDate(f.Modified));
         }
     }
     return rows.size();

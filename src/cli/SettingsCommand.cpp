@@ -56,7 +56,7 @@ int RunSettings(Session& session, const SettingsOptions& o) {
             else
                 obj[std::string(f.name)] = std::get<std::string>(v);
         }
-        std::puts(obj.dump(2).c_str());
+        std::puts(obj.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
     } else {
         for (const auto& f : SettingFields())
             std::puts(fmt::format("{:<8} {}", f.name, SettingText(s, f)).c_str());

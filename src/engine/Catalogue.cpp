@@ -19,8 +19,11 @@ namespace dorvane {
 namespace {
 
 // Records live in chunks so that a million finds cost a few hundred allocations and
-// their addresses never move.
-constexpr std::size_t kChunkRecords = 8192;
+// their addresses never move. Chunks start small and double, so a scan that finds little
+// costs little.
+constexpr std::size_t kFirstChunkRecords = 64;
+constexpr std::size_t kMaxChunkRecords = 8192;
+constexpr std::size_t kFirstSlots = 1024;
 
 char Upper(char c) {
     return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -46,7 +49,11 @@ struct Catalogue::Impl {
     std::vector<FileInfo*> slots;
     std::atomic<std::size_t> count{0};
     std::vector<std::unique_ptr<FileInfo[]>> chunks;
-    std::size_t pooled = 0; // records handed out of the chunks
+    std::size_t chunkSize = 0; // records in the last chunk
+    std::size_t chunkUsed = 0; // of them handed out
+    // The file list's size as callers see it: it grows by kFileGrowth slots at a time,
+    // while the slot array itself grows as records come.
+    std::size_t capacity = 0;
     // Taken when the slot array moves and by RemoveDrive, which may run on the main thread
     // while the scan thread appends.
     std::mutex slotsMutex;
@@ -65,11 +72,12 @@ struct Catalogue::Impl {
     std::int64_t selectedBytes = 0;
 
     FileInfo* NewRecord() {
-        if (pooled == chunks.size() * kChunkRecords)
-            chunks.push_back(std::make_unique<FileInfo[]>(kChunkRecords));
-        FileInfo* r = &chunks[pooled / kChunkRecords][pooled % kChunkRecords];
-        ++pooled;
-        return r;
+        if (chunkUsed == chunkSize) {
+            chunkSize = chunks.empty() ? kFirstChunkRecords : std::min(chunkSize * 2, kMaxChunkRecords);
+            chunks.push_back(std::make_unique<FileInfo[]>(chunkSize));
+            chunkUsed = 0;
+        }
+        return &chunks.back()[chunkUsed++];
     }
 };
 
@@ -81,9 +89,10 @@ Catalogue::~Catalogue() = default;
 FileInfo& Catalogue::AddFoundFile(std::uint8_t driveIndex, char driveLetter) {
     Impl& m = *impl_;
     const std::size_t count = m.count.load(std::memory_order_relaxed);
-    if (count % kFileGrowth == 0 && m.slots.size() < count + 1) {
+    if (m.capacity < count + 1) m.capacity += kFileGrowth;
+    if (m.slots.size() < count + 1) {
         std::lock_guard lock(m.slotsMutex);
-        m.slots.resize(m.slots.size() + kFileGrowth, nullptr);
+        m.slots.resize(std::max(kFirstSlots, m.slots.size() * 2), nullptr);
     }
     FileInfo*& slot = m.slots[count];
     if (slot)
@@ -111,7 +120,7 @@ const FileInfo& Catalogue::At(std::size_t pos) const {
     return *impl_->slots[pos];
 }
 std::size_t Catalogue::Capacity() const {
-    return impl_->slots.size();
+    return impl_->capacity;
 }
 
 SharedText Catalogue::InternFolder(std::string_view folder) {
@@ -197,7 +206,8 @@ void Catalogue::ClearCatalogue() {
         std::vector<FileInfo*>().swap(m.slots);
     }
     m.chunks.clear();
-    m.pooled = 0;
+    m.chunkSize = m.chunkUsed = 0;
+    m.capacity = 0;
     m.folderTexts.clear();
     m.tableIndexes.clear();
     std::vector<std::uint32_t>().swap(m.viewRows);
