@@ -8,16 +8,42 @@
 namespace dorvane {
 namespace {
 
-// Whether upperNeedle occurs in text with text's ASCII letters upper-cased.
-bool ContainsUpper(std::string_view text, std::string_view upperNeedle) {
+// Case-insensitive search: mask holds, per needle byte, 0xDF for an upper-case letter
+// (clearing the lower-case bit matches both cases) and 0xFF for anything else.
+bool ContainsMasked(std::string_view text, std::string_view upperNeedle, std::string_view mask) {
     if (upperNeedle.empty() || upperNeedle.size() > text.size()) return false;
+    const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* u = reinterpret_cast<const unsigned char*>(upperNeedle.data());
+    const auto* m = reinterpret_cast<const unsigned char*>(mask.data());
     const std::size_t last = text.size() - upperNeedle.size();
     for (std::size_t i = 0; i <= last; ++i) {
-        if (AsciiUpper(text[i]) != upperNeedle[0]) continue;
+        if ((t[i] & m[0]) != u[0]) continue;
         std::size_t k = 1;
-        while (k < upperNeedle.size() && AsciiUpper(text[i + k]) == upperNeedle[k])
+        while (k < upperNeedle.size() && (t[i + k] & m[k]) == u[k])
             ++k;
         if (k == upperNeedle.size()) return true;
+    }
+    return false;
+}
+
+std::string MaskOf(std::string_view upperNeedle) {
+    std::string mask(upperNeedle.size(), '\xFF');
+    for (std::size_t k = 0; k < upperNeedle.size(); ++k)
+        if (upperNeedle[k] >= 'A' && upperNeedle[k] <= 'Z') mask[k] = '\xDF';
+    return mask;
+}
+
+constexpr std::string_view kLettersMask = "\xDF\xDF\xDF\xDF";
+
+// "TEMP" or "TMP" in a name, in one pass.
+bool NameLooksTemporary(std::string_view name) {
+    const auto* t = reinterpret_cast<const unsigned char*>(name.data());
+    for (std::size_t i = 0; i + 3 <= name.size(); ++i) {
+        if ((t[i] & 0xDF) != 'T') continue;
+        if ((t[i + 1] & 0xDF) == 'M' && (t[i + 2] & 0xDF) == 'P') return true;
+        if (i + 4 <= name.size() && (t[i + 1] & 0xDF) == 'E' && (t[i + 2] & 0xDF) == 'M' &&
+            (t[i + 3] & 0xDF) == 'P')
+            return true;
     }
     return false;
 }
@@ -46,13 +72,52 @@ FilterTest::FilterTest(const TCustomFilter& filter, const TDriveInfoArray& drive
     namePart_ = filter.NamePart;
     for (char& c : namePart_)
         c = AsciiUpper(c);
+    namePartMask_ = MaskOf(namePart_);
+}
+
+// Folder texts are shared by the records of a folder, so each is searched once; the
+// answers sit in an open-addressed table keyed by the text's address.
+bool FilterTest::FolderLooksTemporary(const FileInfo& f) const {
+    const std::string* folder = f.Folder.get();
+    if (!folder) return false;
+    if (folder == lastFolder_) return lastFolderTemporary_;
+    if (folderSlots_.empty() || folderCount_ * 2 >= folderSlots_.size()) GrowFolderTable();
+    const std::size_t mask = folderSlots_.size() - 1;
+    std::size_t i = FolderSlot(folder, mask);
+    while (folderSlots_[i].folder && folderSlots_[i].folder != folder)
+        i = (i + 1) & mask;
+    if (!folderSlots_[i].folder) {
+        folderSlots_[i] = {folder, ContainsMasked(*folder, "TEMP", kLettersMask)};
+        ++folderCount_;
+    }
+    lastFolder_ = folder;
+    lastFolderTemporary_ = folderSlots_[i].temporary;
+    return lastFolderTemporary_;
+}
+
+std::size_t FilterTest::FolderSlot(const std::string* folder, std::size_t mask) {
+    const auto key = reinterpret_cast<std::uintptr_t>(folder);
+    return static_cast<std::size_t>((key >> 4) * 0x9E3779B97F4A7C15ull >> 20) & mask;
+}
+
+void FilterTest::GrowFolderTable() const {
+    std::vector<FolderAnswer> old = std::move(folderSlots_);
+    folderSlots_.assign(old.empty() ? 4096 : old.size() * 2, FolderAnswer{});
+    const std::size_t mask = folderSlots_.size() - 1;
+    for (const FolderAnswer& a : old) {
+        if (!a.folder) continue;
+        std::size_t i = FolderSlot(a.folder, mask);
+        while (folderSlots_[i].folder)
+            i = (i + 1) & mask;
+        folderSlots_[i] = a;
+    }
 }
 
 bool FilterTest::operator()(const FileInfo& f) const {
     if (f.DriveIndex == Catalogue::kDriveGone) return false;
     if (!letters_[static_cast<unsigned char>(f.DriveLetter)]) return false;
     const TCustomFilter& x = filter_;
-    if (x.NameOn && !ContainsUpper(f.Name, namePart_)) return false;
+    if (x.NameOn && !ContainsMasked(f.Name, namePart_, namePartMask_)) return false;
     if (x.DateOn) {
         const double date = x.DateKind == kFilterCreated ? f.Created : f.Modified;
         if (!(x.DateFrom < date && date < x.DateTo)) return false;
@@ -62,9 +127,7 @@ bool FilterTest::operator()(const FileInfo& f) const {
     }
     if (x.HideOverwritten && f.Condition == 0) return false;
     if (x.HideTemporary) {
-        if (ContainsUpper(f.Name, "TEMP") || ContainsUpper(f.FolderText(), "TEMP") ||
-            ContainsUpper(f.Name, "TMP"))
-            return false;
+        if (NameLooksTemporary(f.Name) || FolderLooksTemporary(f)) return false;
     }
     return true;
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/Catalogue.h"
 #include "volume/DriveInfo.h"
@@ -44,9 +45,23 @@ class FilterTest {
     Catalogue::FilterPredicate Predicate() const;
 
   private:
+    struct FolderAnswer {
+        const std::string* folder = nullptr;
+        bool temporary = false;
+    };
+    bool FolderLooksTemporary(const FileInfo& file) const;
+    static std::size_t FolderSlot(const std::string* folder, std::size_t mask);
+    void GrowFolderTable() const;
+
     const TCustomFilter& filter_;
     std::array<bool, 256> letters_{};
     std::string namePart_;
+    std::string namePartMask_;
+    // Not thread-safe: one test serves one list build.
+    mutable std::vector<FolderAnswer> folderSlots_;
+    mutable std::size_t folderCount_ = 0;
+    mutable const std::string* lastFolder_ = nullptr;
+    mutable bool lastFolderTemporary_ = false;
 };
 
 // Rebuilds the view for a tree node with the filter applied.
