@@ -2,6 +2,9 @@
 // headers, the photo metadata, the text and hex dumps, and whole preview requests with
 // and without the hex view.
 //
+// With bit 0x40 of the first byte, the content is instead a file-type table document
+// (a translation may replace the built-in one), loaded and used to classify names.
+//
 // Input: byte 0 picks the extension and the request's flags; the rest is the content.
 
 #include <cstddef>
@@ -13,6 +16,8 @@
 #include "core/FileInfo.h"
 #include "core/Texts.h"
 #include "view/Exif.h"
+#include "view/FileTypeClassifier.h"
+#include "view/FileTypeTable.h"
 #include "view/HeaderPreviewTarget.h"
 #include "view/ImageHeaders.h"
 #include "view/PreviewDetectors.h"
@@ -33,6 +38,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t flags = data[0];
     const std::span<const std::uint8_t> content(data + 1, size - 1);
     const std::string ext = kExtensions[flags % 8];
+
+    if (flags & 0x40) {
+        FileTypeTable table;
+        table.Load(std::string_view(reinterpret_cast<const char*>(content.data()), content.size()));
+        FileTypeClassifier classifier(table);
+        FileInfo f;
+        for (const char* name : {"a.jpg", "b.WKS", "c", "d.", "e.tar.gz"}) {
+            f.Name = name;
+            classifier.Classify(f);
+        }
+        for (const TCategoryInfo& c : table.Categories())
+            for (const TCategoryGroup& g : c.Groups)
+                (void)table.GroupTypeCode(g.Name);
+        return 0;
+    }
 
     (void)LooksLikePng(content);
     (void)LooksLikeJpeg(content);
