@@ -1,5 +1,6 @@
 #include "view/FileTypeClassifier.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "core/Catalogue.h"
@@ -91,8 +92,18 @@ void FileTypeClassifier::Classify(FileInfo& file) {
 void FileTypeClassifier::ClassifyCatalogue(Catalogue& catalogue) {
     ResetCounts();
     const std::size_t n = catalogue.Count();
-    for (std::size_t pos = 0; pos < n; ++pos)
+    // A sorted catalogue's records lie anywhere in memory: fetch records ahead, and the
+    // name text of a nearer one whose record arrived by now.
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t pos = 0; pos < n; ++pos) {
+        if (pos + kAhead < n) {
+            const auto* ahead = reinterpret_cast<const char*>(&catalogue.At(pos + kAhead));
+            __builtin_prefetch(ahead, 1);
+            __builtin_prefetch(ahead + offsetof(FileInfo, Categories), 1);
+        }
+        if (pos + kAhead / 2 < n) __builtin_prefetch(catalogue.At(pos + kAhead / 2).Name.data());
         Classify(catalogue.At(pos));
+    }
 }
 
 } // namespace dorvane
