@@ -94,6 +94,8 @@ std::optional<PixelSize> HeaderPictureSize(std::string_view format, std::span<co
 bool PictureFits(std::string_view format, std::span<const std::uint8_t> content) {
     const auto size = HeaderPictureSize(format, content);
     if (!size) return true; // the decoder judges what the header does not tell
+    // Each side first: two 32-bit sides could overflow the product.
+    if (size->width > kMaxPreviewPixels || size->height > kMaxPreviewPixels) return false;
     if (size->width * size->height > kMaxPreviewPixels) return false;
     if (format != "BMP") return true;
     const auto h = ReadBmpHeader(content);

@@ -312,6 +312,11 @@ TEST_F(PreviewRequestTest, DamagedPicturesSayCorruptedWithoutDecoding) {
     EXPECT_EQ(decodes, 0);
     EXPECT_EQ(counting.info, std::vector<std::string>{"Corrupted BMP image"});
 
+    // PNG sides of 2^32 - 1 each.
+    Bytes png = Of("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x08\x02\0\0\0");
+    EXPECT_EQ(PngSize(png), (PixelSize{0xFFFFFFFF, 0xFFFFFFFF}));
+    EXPECT_FALSE(PictureFits("PNG", png));
+
     // A small BMP header whose rows lie past the end is refused too.
     put(18, 100);
     put(22, 100);
