@@ -4,6 +4,7 @@
 
 #include "base/StringTable.h"
 
+#include "base/FileTypesXml.h"
 #include "base/MessageIds.h"
 
 #include <algorithm>
@@ -496,8 +497,12 @@ struct RawEntry {
     std::span<const std::uint8_t> bytes;
 };
 
-// Built-in raw-data resources (the file-type table joins here as "#150").
-constexpr std::array<RawEntry, 0> kRawData{};
+std::span<const std::uint8_t> AsBytes(std::string_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// Built-in raw-data resources.
+const std::array<RawEntry, 1> kRawData{{{"#150", AsBytes(kFileTypesXml)}}};
 
 } // namespace
 

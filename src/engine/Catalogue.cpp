@@ -250,7 +250,10 @@ void Catalogue::BuildView(std::int32_t folderId, char driveLetter, std::uint32_t
             __builtin_prefetch(ahead);
             __builtin_prefetch(ahead + offsetof(FileInfo, RunsPending));
             if (byCategory) __builtin_prefetch(ahead + offsetof(FileInfo, Categories));
+            if (accept) __builtin_prefetch(ahead + offsetof(FileInfo, Folder)); // the filter's path test
         }
+        // A filter reads the name text, which lies elsewhere; its record came in by now.
+        if (accept && pos + kAhead / 2 < count) __builtin_prefetch(m.slots[pos + kAhead / 2]->Name.data());
         const FileInfo& f = *m.slots[pos];
         if (f.Name.empty()) continue;
         if (f.DriveIndex == kDriveGone || f.DriveIndex >= driveCount) continue;

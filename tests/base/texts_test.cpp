@@ -130,7 +130,7 @@ TEST_F(TextsTest, UnknownNumbersGiveTheCallersDefault) {
     EXPECT_EQ(texts_.LoadText(70000, "fallback"), "fallback");
     EXPECT_EQ(texts_.Msg(40000), "");
     EXPECT_EQ(texts_.Msg(std::numeric_limits<int>::min()), "");
-    EXPECT_TRUE(texts_.LoadRawData(150).empty());
+    EXPECT_TRUE(texts_.LoadRawData(151).empty()); // 150 is the built-in file-type table
 }
 
 TEST_F(TextsTest, PlaceholderSubstitution) {

@@ -1,0 +1,69 @@
+#include "view/PreviewRequest.h"
+
+#include "engine/FileInfo.h"
+#include "engine/MemorySink.h"
+
+namespace dorvane {
+namespace {
+
+constexpr char kFloppyLetter = 'a';
+
+struct BusyGuard {
+    bool& flag;
+    explicit BusyGuard(bool& f) : flag(f) { flag = true; }
+    ~BusyGuard() { flag = false; }
+};
+
+std::string_view ExtensionOf(const std::string& name) {
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string::npos ? std::string_view{} : std::string_view(name).substr(dot);
+}
+
+} // namespace
+
+std::int64_t TPreview::SizeLimit(const FileInfo& file) {
+    return file.DriveLetter == kFloppyLetter ? kFloppyPreviewLimit : kPreviewLimit;
+}
+
+int TPreview::PreviewFile(const FileInfo& file, const ContentReader& read, PreviewTarget& target, int width,
+                          bool hex) {
+    if (busy_) return kPreviewShown;
+    const std::int64_t limit = SizeLimit(file);
+    if (file.Size == 0) return kPreviewEmpty;
+    if (file.Size > limit) return kPreviewTooLarge;
+    std::vector<std::uint8_t> content;
+    {
+        BusyGuard guard(busy_);
+        // The sink keeps at most the limit, whatever a damaged record makes its reader deliver.
+        MemorySink sink(static_cast<std::size_t>(limit));
+        try {
+            if (read) read(file, sink);
+        } catch (...) {
+        }
+        content = sink.Take();
+    }
+    if (content.empty()) return kPreviewReadError;
+    return PreviewContent(content, ExtensionOf(file.Name), target, width, hex);
+}
+
+int TPreview::PreviewContent(std::span<const std::uint8_t> content, std::string_view extension,
+                             PreviewTarget& target, int width, bool hex) {
+    if (busy_) return kPreviewShown;
+    BusyGuard guard(busy_);
+    if (content.empty()) return kPreviewEmpty;
+    TWorkAreaData area;
+    const PreviewRenderer renderer = methods_.Detect(extension, content, hex, area);
+    if (!renderer) return kPreviewNoMethod;
+    area.content = content;
+    area.width = width;
+    area.texts = &texts_;
+    area.renderer = renderer;
+    try {
+        renderer(target, area);
+    } catch (...) {
+        return kPreviewCorrupt;
+    }
+    return kPreviewShown;
+}
+
+} // namespace dorvane
