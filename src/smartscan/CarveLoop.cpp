@@ -100,11 +100,12 @@ std::uint64_t CarveLoop::Run(SmartStream& device, const CarveRange& range, Carve
                 continue;
             }
             const Measurement m = registry_.MeasureAt(cx_, stream, at, d.typeId);
-            if (!m.valid || m.size > registry_.MaximumSizeOf(d.typeId) || m.back > at) {
+            if (!m.valid || m.size > registry_.MaximumSizeOf(d.typeId) ||
+                (m.back > 0 && static_cast<std::uint64_t>(m.back) > at)) {
                 o += kSector;
                 continue;
             }
-            const std::uint64_t location = at - m.back;
+            const std::uint64_t location = at - static_cast<std::uint64_t>(m.back);
             sink.Carved({location, m.size, d.typeId, d.extension, {}});
             ++found;
             const std::uint64_t sectors = (m.size + kSector - 1) / kSector;

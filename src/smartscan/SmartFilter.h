@@ -11,11 +11,12 @@
 
 namespace dorvane {
 
-// What a measure found. back: how many bytes before the tested sector the file starts
-// (only the ZIP detector, which recognises archives by their end record, sets it).
+// What a measure found. back: how many bytes before the tested sector the file starts,
+// negative when it starts inside the sector (only the ZIP detector, which recognises
+// archives by their end record, sets it).
 struct Measurement {
     std::uint64_t size = 0;
-    std::uint64_t back = 0;
+    std::int64_t back = 0;
     bool valid = false;
 };
 

@@ -30,12 +30,11 @@ Measurement MeasureZip(CarveContext& cx, SmartStream& stream, std::uint64_t star
     }
     if (hit == kNotFound || n - hit < 22) return {};
     const std::uint64_t directoryEnd = std::uint64_t{chunk.u32(hit + 16)} + chunk.u32(hit + 12);
-    // The archive starts directoryEnd bytes before its end record; it cannot start after
-    // the record or before the device.
-    if (directoryEnd < hit) return {};
-    const std::uint64_t back = directoryEnd - hit;
-    if (back > start) return {};
-    const ByteReader first = FetchBytes(stream, start - back, 4, cx.Secondary());
+    // The archive starts directoryEnd bytes before its end record: it cannot start before
+    // the device.
+    const std::int64_t back = static_cast<std::int64_t>(directoryEnd) - static_cast<std::int64_t>(hit);
+    if (back > 0 && static_cast<std::uint64_t>(back) > start) return {};
+    const ByteReader first = FetchBytes(stream, start - static_cast<std::uint64_t>(back), 4, cx.Secondary());
     if (!BytesAre(first, 0, "PK\x03\x04"sv)) return {};
     return {directoryEnd + chunk.u16(hit + 20) + 22, back, true};
 }

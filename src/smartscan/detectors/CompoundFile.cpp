@@ -113,8 +113,10 @@ Measurement MeasureCompoundFile(CarveContext& cx, SmartStream& stream, std::uint
         if (s <= kLastSectorNumber) cx.tableSectors.push_back(s);
     }
     if (h.u32(72) != 0) {
-        // The chain may not run longer than the header says it is.
-        std::uint32_t difatLeft = h.u32(72);
+        // The chain may not run longer than the header says, nor longer than the most
+        // table sectors accepted need.
+        const std::uint64_t perSector = b / 4 - 1;
+        std::uint64_t difatLeft = std::min<std::uint64_t>(h.u32(72), kMaxTableSectors / perSector + 1);
         for (std::uint32_t s = h.u32(68); s < 0xFFFFFFFB;) {
             if (difatLeft-- == 0 || cx.AllocationStop(stream, start + (s + std::uint64_t{1}) * b) ||
                 cx.StopRequested())
@@ -122,7 +124,6 @@ Measurement MeasureCompoundFile(CarveContext& cx, SmartStream& stream, std::uint
             cx.Tick();
             const ByteReader d = FetchBytes(stream, start + (s + std::uint64_t{1}) * b, b, cx.Primary());
             if (d.size() < b) return {};
-            const std::uint64_t perSector = b / 4 - 1;
             for (std::uint64_t i = 0; i < perSector; ++i) {
                 const std::uint32_t t = d.u32(4 * i);
                 if (t > kLastSectorNumber) continue;
