@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -111,6 +112,43 @@ void BM_SmartScanSparse(benchmark::State& state) {
     Carve(state, image);
 }
 
+// An image file named by DORVANE_SMART_IMAGE (bench/smartscan_vs_photorec.sh makes one),
+// read through copies; DORVANE_SMART_CARVED names a file for the list of carved files.
+void BM_SmartScanImageFile(benchmark::State& state) {
+    const char* path = std::getenv("DORVANE_SMART_IMAGE");
+    if (!path) {
+        state.SkipWithError("DORVANE_SMART_IMAGE not set");
+        return;
+    }
+    static const std::vector<std::uint8_t> image = [path] {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+    }();
+    SmartRegistry registry;
+    RegisterStandardDetectors(registry);
+    registry.EnableDetectors(kMaskAllTypes);
+    CarveContext cx;
+    CarveLoop loop(registry, cx);
+    struct Listing final : CarveSink {
+        std::vector<CarvedFile> files;
+        void Carved(const CarvedFile& f) override { files.push_back(f); }
+    } list;
+    for (auto _ : state) {
+        MemoryStream stream(image);
+        stream.SetCopyOnly(true);
+        list.files.clear();
+        loop.Run(stream, {0, image.size(), 512}, list);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * image.size()));
+    state.counters["files"] = static_cast<double>(list.files.size());
+    if (const char* out = std::getenv("DORVANE_SMART_CARVED")) {
+        std::ofstream o(out);
+        for (const CarvedFile& f : list.files)
+            o << f.location << '\t' << f.size << '\t' << f.typeId << '\n';
+    }
+}
+
+BENCHMARK(BM_SmartScanImageFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SmartScanDense)->ArgName("copy")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SmartScanSparse)->ArgName("copy")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

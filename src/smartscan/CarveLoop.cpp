@@ -16,11 +16,12 @@ class BlockStream final : public SmartStream {
   public:
     explicit BlockStream(SmartStream& device) : device_(device) {}
 
-    void Hold(std::uint64_t offset, const std::uint8_t* bytes, std::size_t size, bool lastBlock) {
+    // deviceEnd: the device has nothing behind this block.
+    void Hold(std::uint64_t offset, const std::uint8_t* bytes, std::size_t size, bool deviceEnd) {
         offset_ = offset;
         bytes_ = bytes;
         size_ = size;
-        last_ = lastBlock;
+        last_ = deviceEnd;
     }
 
     std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
@@ -67,7 +68,7 @@ std::uint64_t CarveLoop::Run(SmartStream& device, const CarveRange& range, Carve
         const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockBytes, end - pos));
         const std::size_t got = device.ReadAt(pos, std::span(block).first(want));
         if (got < kSector) break;
-        stream.Hold(pos, block.data(), got, pos + got >= end);
+        stream.Hold(pos, block.data(), got, got < want); // short: the device ends here
 
         const int progress = static_cast<int>((pos - range.start) * 100 / range.length);
         if (progress != lastProgress) sink.Progress(lastProgress = progress);

@@ -136,5 +136,22 @@ TEST(SmartCarveLoop, SelectionDecidesDetectorsAndRecordPickUp) {
     EXPECT_TRUE(Scan(image, 0, nullptr, &records).empty()) << "nothing enabled, nothing carved";
 }
 
+struct Stopped final : CarveObserver {
+    bool StopRequested() override { return true; }
+};
+
+TEST(SmartCarveLoop, StopRequestEndsTheScan) {
+    std::vector<std::uint8_t> image(0x10000, 0);
+    Put7z(image, 0x2000);
+    SmartRegistry registry;
+    RegisterStandardDetectors(registry);
+    Stopped stop;
+    CarveContext cx(&stop);
+    MemoryStream stream(image);
+    Recorder rec;
+    EXPECT_EQ(CarveLoop(registry, cx).Run(stream, {0, image.size(), 512}, rec), 0u);
+    EXPECT_TRUE(rec.files.empty());
+}
+
 } // namespace
 } // namespace dorvane

@@ -128,6 +128,16 @@ TEST(SmartPng, DimensionsAndChunkedSearch) {
     EXPECT_FALSE(p.Run(DetectPng, MeasurePng, Png(100, 0x100000 - 2)).valid);
 }
 
+TEST(SmartPng, GivesUpWhereLiveFilesBegin) {
+    const Bytes png = Png(100, 0x100000 + 40);
+    MemoryStream stream(png);
+    stream.MarkAllocated(0x100000, 512);
+    for (const bool detectExisting : {false, true}) {
+        CarveContext cx(nullptr, detectExisting);
+        EXPECT_EQ(MeasurePng(cx, stream, 0, 3).valid, detectExisting);
+    }
+}
+
 TEST(SmartGif, TrailerMustBeFollowedByZeros) {
     Bytes b(4000, 0x11);
     Put(b, 0, "GIF89a");
