@@ -2,21 +2,24 @@
 # SmartScan beside PhotoRec on one dense raw image: random bytes and zeros (60:40) with
 # the real corpus files placed at sector boundaries between them. Prints each tool's
 # time and MB/s, and how many of the placed files each gives back byte for byte.
+# "sparse": zeros with a picture every few MiB, beside `cat IMAGE > /dev/null` instead.
 #
-#   bench/smartscan_vs_photorec.sh [SIZE_MIB]        (needs photorec: Debian testdisk)
+#   bench/smartscan_vs_photorec.sh [SIZE_MIB] [dense|sparse]   (photorec: Debian testdisk)
 #
 # Our side runs the smartscan_bench image benchmark (the image read into memory and
 # handed out through copies); PhotoRec reads the same file, cached by the kernel.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 mib="${1:-1024}"
+kind="${2:-dense}"
 dir="${BENCH_DIR:-/tmp/dorvane-bench-smart}"
-img="$dir/dense.img"
+img="$dir/$kind.img"
 mkdir -p "$dir"
 
-python3 - "$root/tests/smartscan/data" "$img" "$mib" <<'PY'
+python3 - "$root/tests/smartscan/data" "$img" "$mib" "$kind" <<'PY'
 import hashlib, os, random, sys
-data, img, mib = sys.argv[1], sys.argv[2], int(sys.argv[3])
+data, img, mib, kind = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
+pictures = ("jpeg", "png", "gif", "bmp", "tiff")
 files = []
 for line in open(os.path.join(data, "corpus.tsv")):
     t, name, size, sha = line.rstrip("\n").split("\t")
@@ -27,11 +30,18 @@ placed = []
 with open(img, "wb") as out:
     pos, k = 0, 0
     while pos < total:
-        run = 512 * (1 + rng.randrange(512))
-        out.write(rng.randbytes(run) if rng.random() < 0.6 else bytes(run))
+        if kind == "dense":
+            run = 512 * (1 + rng.randrange(512))
+            out.write(rng.randbytes(run) if rng.random() < 0.6 else bytes(run))
+        else:
+            run = 512 * (1 + rng.randrange(16384))
+            out.write(bytes(run))
         pos += run
         t, name, body, sha = files[k % len(files)]
         k += 1
+        while kind != "dense" and t not in pictures:
+            t, name, body, sha = files[k % len(files)]
+            k += 1
         placed.append((pos, len(body), sha, t))
         pad = (-len(body)) % 512
         out.write(body + bytes(pad))
@@ -49,17 +59,26 @@ ninja -C "$root/build" smartscan_bench >/dev/null
 DORVANE_SMART_IMAGE="$img" DORVANE_SMART_CARVED="$dir/ours.tsv" "$root/build/bench/smartscan_bench" \
     --benchmark_filter=ImageFile --benchmark_min_time=3 --benchmark_format=csv 2>/dev/null >"$dir/ours.csv"
 
-rm -rf "$dir/photorec" "$dir"/photorec.*
-mkdir -p "$dir/photorec"
-cd "$dir"
-start=$(date +%s.%N)
-photorec /log /d "$dir/photorec/out" /cmd "$img" \
-    partition_none,blocksize,512,options,paranoid,fileopt,everything,enable,wholespace,search >/dev/null 2>&1 || true
-end=$(date +%s.%N)
+other="PhotoRec"
+if [ "$kind" != dense ]; then
+    other="cat > /dev/null"
+    start=$(date +%s.%N)
+    cat "$img" >/dev/null
+    end=$(date +%s.%N)
+fi
+[ "$kind" = dense ] && rm -rf "$dir/photorec" "$dir"/photorec.*
+if [ "$kind" = dense ]; then
+    mkdir -p "$dir/photorec"
+    cd "$dir"
+    start=$(date +%s.%N)
+    photorec /log /d "$dir/photorec/out" /cmd "$img" \
+        partition_none,blocksize,512,options,paranoid,fileopt,everything,enable,wholespace,search >/dev/null 2>&1 || true
+    end=$(date +%s.%N)
+fi
 
-python3 - "$img" "$dir" "$start" "$end" "$mib" <<'PY'
+python3 - "$img" "$dir" "$start" "$end" "$mib" "$other" <<'PY'
 import csv, glob, hashlib, os, sys
-img, dir, start, end, mib = sys.argv[1], sys.argv[2], float(sys.argv[3]), float(sys.argv[4]), int(sys.argv[5])
+img, dir, start, end, mib, other = sys.argv[1], sys.argv[2], float(sys.argv[3]), float(sys.argv[4]), int(sys.argv[5]), sys.argv[6]
 placed = [l.rstrip("\n").split("\t") for l in open(img + ".tsv")]
 want = {}
 for off, size, sha, t in placed:
@@ -86,5 +105,8 @@ pr_exact = sum(min(n, got.get(sha, 0)) for sha, n in want.items())
 pr_s = end - start
 print("image: %d MiB, %d files placed" % (mib, len(placed)))
 print("dorvane SmartScan: %.2f s, %.0f MB/s, %d exact" % (ms / 1000, (mib << 20) / (ms / 1000) / 1e6, ours_exact))
-print("PhotoRec:          %.2f s, %.0f MB/s, %d exact" % (pr_s, (mib << 20) / pr_s / 1e6, pr_exact))
+if other == "PhotoRec":
+    print("PhotoRec:          %.2f s, %.0f MB/s, %d exact" % (pr_s, (mib << 20) / pr_s / 1e6, pr_exact))
+else:
+    print("%s: %.2f s, %.0f MB/s" % (other, pr_s, (mib << 20) / pr_s / 1e6))
 PY

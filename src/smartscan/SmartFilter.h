@@ -47,6 +47,9 @@ struct TSmartFilterInfo {
     std::string_view extension;                   // of carved files, without dot
     std::span<const std::string_view> extensions; // upper-case, without dot: names in NTFS records
     std::uint8_t group = 0;
+    // Every byte a recognised sector can start with; empty: any. Lets the registry
+    // pass over the detectors that cannot match a sector without calling them.
+    std::string_view leadBytes;
 };
 
 } // namespace dorvane

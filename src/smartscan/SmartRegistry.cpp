@@ -11,6 +11,7 @@ void SmartRegistry::RegisterDetector(const TSmartFilterInfo& info) {
     std::stable_sort(
         entries_.begin(), entries_.end(),
         [](const TSmartFilterRec& a, const TSmartFilterRec& b) { return a.info.typeId < b.info.typeId; });
+    IndexLeadBytes();
 }
 
 void SmartRegistry::EnableDetectors(std::uint32_t mask) {
@@ -18,14 +19,28 @@ void SmartRegistry::EnableDetectors(std::uint32_t mask) {
         const std::int32_t id = r.info.typeId;
         r.enabled = id >= 0 && id < 32 && ((mask >> id) & 1u);
     }
+    IndexLeadBytes();
+}
+
+void SmartRegistry::IndexLeadBytes() {
+    for (auto& list : byLeadByte_)
+        list.clear();
+    const std::size_t n = std::min<std::size_t>(entries_.size(), 256);
+    for (std::size_t i = 0; i < n; ++i) {
+        const TSmartFilterInfo& info = entries_[i].info;
+        if (!entries_[i].enabled || !info.detect) continue;
+        for (int b = 0; b < 256; ++b)
+            if (info.leadBytes.empty() || info.leadBytes.find(static_cast<char>(b)) != std::string_view::npos)
+                byLeadByte_[static_cast<std::size_t>(b)].push_back(static_cast<std::uint8_t>(i));
+    }
 }
 
 DetectResult SmartRegistry::DetectAt(CarveContext& cx, SmartStream& stream, std::uint64_t start,
                                      ByteReader sector) const {
-    for (const TSmartFilterRec& r : entries_) {
-        if (!r.enabled || !r.info.detect) continue;
-        if (r.info.detect(cx, stream, start, sector, r.info.typeId))
-            return {true, r.info.typeId, r.info.extension, r.info.skipFile};
+    for (const std::uint8_t i : byLeadByte_[sector.u8(0)]) {
+        const TSmartFilterInfo& info = entries_[i].info;
+        if (info.detect(cx, stream, start, sector, info.typeId))
+            return {true, info.typeId, info.extension, info.skipFile};
     }
     return {};
 }

@@ -5,6 +5,7 @@
 
 #include "smartscan/SmartFilter.h"
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -46,7 +47,12 @@ class SmartRegistry {
     const TSmartFilterInfo* Find(std::int32_t typeId) const;
 
   private:
+    void IndexLeadBytes();
+
     std::vector<TSmartFilterRec> entries_;
+    // For each first byte of a sector: the enabled entries that may recognise it, in
+    // registry order.
+    std::array<std::vector<std::uint8_t>, 256> byLeadByte_;
 };
 
 } // namespace dorvane

@@ -35,35 +35,45 @@ constexpr std::string_view kPdf[] = {"PDF"};
 
 constexpr std::uint64_t MiB = 0x100000;
 
+// The first bytes each signature test accepts.
+constexpr std::string_view kLeadJpeg = "\xFF";
+constexpr std::string_view kLeadTiff = "IM";
+constexpr std::string_view kLeadCompoundFile = "\xD0";
+constexpr std::string_view kLeadPdf = " %-.0123456789DFP"; // a line break first ends the header
+constexpr std::string_view kAnyLead;
+
 TSmartFilterInfo Type(std::int32_t id, DetectFn detect, MeasureFn measure, std::uint64_t maximum, bool skip,
-                      std::span<const std::string_view> extensions, SmartGroup group) {
-    return {detect,     measure, msg::SmartTypeBase + id, id, maximum, skip, extensions.front(),
-            extensions, group};
+                      std::span<const std::string_view> extensions, SmartGroup group, std::string_view lead) {
+    return {detect, measure, msg::SmartTypeBase + id, id, maximum, skip, extensions.front(), extensions,
+            group,  lead};
 }
 
 } // namespace
 
 void RegisterStandardDetectors(SmartRegistry& registry) {
     const std::array<TSmartFilterInfo, 19> types = {
-        Type(1, DetectJpeg, MeasureJpeg, 16 * MiB, true, kJpg, kGroupImages),
-        Type(2, DetectBmp, MeasureBmp, 32 * MiB, false, kBmp, kGroupImages),
-        Type(3, DetectPng, MeasurePng, 16 * MiB, true, kPng, kGroupImages),
-        Type(4, DetectGif, MeasureGif, 8 * MiB, true, kGif, kGroupImages),
-        Type(5, DetectTiff, MeasureTiff, 128 * MiB, false, kTif, kGroupImages),
-        Type(6, DetectCompoundFile, MeasureCompoundFile, kNoSizeLimit, true, kDoc, kGroupMsOffice),
-        Type(7, DetectCompoundFile, MeasureCompoundFile, kNoSizeLimit, true, kXls, kGroupMsOffice),
-        Type(8, DetectCompoundFile, MeasureCompoundFile, kNoSizeLimit, true, kPpt, kGroupMsOffice),
-        Type(9, DetectOfficeOpenXml, MeasureOfficeOpenXml, 64 * MiB, true, kDocx, kGroupMsOffice),
-        Type(10, DetectOfficeOpenXml, MeasureOfficeOpenXml, 64 * MiB, true, kXlsx, kGroupMsOffice),
-        Type(11, DetectOfficeOpenXml, MeasureOfficeOpenXml, 64 * MiB, true, kPptx, kGroupMsOffice),
-        Type(12, DetectOpenDocument, MeasureOpenDocument, 64 * MiB, true, kOdt, kGroupOpenOffice),
-        Type(13, DetectOpenDocument, MeasureOpenDocument, 64 * MiB, true, kOds, kGroupOpenOffice),
-        Type(14, DetectOpenDocument, MeasureOpenDocument, 64 * MiB, true, kOdp, kGroupOpenOffice),
-        Type(15, DetectZip, MeasureZip, kNoSizeLimit, false, kZip, kGroupArchives),
-        Type(16, DetectArj, MeasureArj, 128 * MiB, true, kArj, kGroupArchives),
-        Type(17, DetectRar, MeasureRar, kNoSizeLimit, true, kRar, kGroupArchives),
-        Type(18, DetectSevenZip, MeasureSevenZip, kNoSizeLimit, false, k7z, kGroupArchives),
-        Type(19, DetectPdf, MeasurePdf, 256 * MiB, false, kPdf, kGroupOtherDocs),
+        Type(1, DetectJpeg, MeasureJpeg, 16 * MiB, true, kJpg, kGroupImages, kLeadJpeg),
+        Type(2, DetectBmp, MeasureBmp, 32 * MiB, false, kBmp, kGroupImages, "B"),
+        Type(3, DetectPng, MeasurePng, 16 * MiB, true, kPng, kGroupImages, "\x89"),
+        Type(4, DetectGif, MeasureGif, 8 * MiB, true, kGif, kGroupImages, "G"),
+        Type(5, DetectTiff, MeasureTiff, 128 * MiB, false, kTif, kGroupImages, kLeadTiff),
+        Type(6, DetectCompoundFile, MeasureCompoundFile, kNoSizeLimit, true, kDoc, kGroupMsOffice,
+             kLeadCompoundFile),
+        Type(7, DetectCompoundFile, MeasureCompoundFile, kNoSizeLimit, true, kXls, kGroupMsOffice,
+             kLeadCompoundFile),
+        Type(8, DetectCompoundFile, MeasureCompoundFile, kNoSizeLimit, true, kPpt, kGroupMsOffice,
+             kLeadCompoundFile),
+        Type(9, DetectOfficeOpenXml, MeasureOfficeOpenXml, 64 * MiB, true, kDocx, kGroupMsOffice, "P"),
+        Type(10, DetectOfficeOpenXml, MeasureOfficeOpenXml, 64 * MiB, true, kXlsx, kGroupMsOffice, "P"),
+        Type(11, DetectOfficeOpenXml, MeasureOfficeOpenXml, 64 * MiB, true, kPptx, kGroupMsOffice, "P"),
+        Type(12, DetectOpenDocument, MeasureOpenDocument, 64 * MiB, true, kOdt, kGroupOpenOffice, "P"),
+        Type(13, DetectOpenDocument, MeasureOpenDocument, 64 * MiB, true, kOds, kGroupOpenOffice, "P"),
+        Type(14, DetectOpenDocument, MeasureOpenDocument, 64 * MiB, true, kOdp, kGroupOpenOffice, "P"),
+        Type(15, DetectZip, MeasureZip, kNoSizeLimit, false, kZip, kGroupArchives, kAnyLead),
+        Type(16, DetectArj, MeasureArj, 128 * MiB, true, kArj, kGroupArchives, "\x60"),
+        Type(17, DetectRar, MeasureRar, kNoSizeLimit, true, kRar, kGroupArchives, "R"),
+        Type(18, DetectSevenZip, MeasureSevenZip, kNoSizeLimit, false, k7z, kGroupArchives, "7"),
+        Type(19, DetectPdf, MeasurePdf, 256 * MiB, false, kPdf, kGroupOtherDocs, kLeadPdf),
     };
     for (const TSmartFilterInfo& t : types)
         registry.RegisterDetector(t);

@@ -5,6 +5,7 @@
 #include "smartscan/SmartRegistry.h"
 #include "smartscan/StandardDetectors.h"
 #include "smartscan/TypeMask.h"
+#include "support/CorpusImage.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,7 @@ constexpr std::string_view kAbc[] = {"ABC", "ABCD"};
 constexpr std::string_view kXyz[] = {"XYZ"};
 
 TSmartFilterInfo Fake(std::int32_t id, std::span<const std::string_view> ext, std::uint64_t max) {
-    return {Always, Hundred, 0, id, max, true, ext.front(), ext, kGroupImages};
+    return {Always, Hundred, 0, id, max, true, ext.front(), ext, kGroupImages, {}};
 }
 
 TEST(SmartRegistry, LowerTypeIdWinsWhateverTheRegistrationOrder) {
@@ -95,6 +96,29 @@ TEST(SmartRegistry, StandardTypesBelongToTheirGroupMasks) {
     EXPECT_EQ(all, kMaskAllTypes);
     EXPECT_TRUE(r.HasSelectedExtension("a.zipx"));
     EXPECT_TRUE(r.HasSelectedExtension("a.jpeg"));
+}
+
+// The first-byte index may only pass over detectors that could not match: the first
+// sector of every carved corpus file, with any first byte outside its type's lead bytes,
+// is refused by the detector itself.
+TEST(SmartRegistry, LeadBytesAreNecessary) {
+    SmartRegistry r;
+    RegisterStandardDetectors(r);
+    CarveContext cx;
+    for (const test::CorpusFile& f : test::Corpus()) {
+        const TSmartFilterInfo* info = r.Find(f.typeId);
+        ASSERT_NE(info, nullptr);
+        std::vector<std::uint8_t> bytes = f.bytes;
+        MemoryStream stream(bytes);
+        const ByteReader first(bytes.data(), std::min<std::size_t>(512, bytes.size()));
+        if (info->leadBytes.empty() || !info->detect(cx, stream, 0, first, f.typeId)) continue;
+        EXPECT_NE(info->leadBytes.find(static_cast<char>(bytes[0])), std::string_view::npos) << f.name;
+        for (int b = 0; b < 256; ++b) {
+            if (info->leadBytes.find(static_cast<char>(b)) != std::string_view::npos) continue;
+            bytes[0] = static_cast<std::uint8_t>(b);
+            EXPECT_FALSE(info->detect(cx, stream, 0, first, f.typeId)) << f.name << " " << b;
+        }
+    }
 }
 
 TEST(SmartTypeMask, GroupsAndTexts) {
