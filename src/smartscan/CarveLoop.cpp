@@ -57,6 +57,7 @@ std::uint64_t CarveLoop::Run(SmartStream& device, const CarveRange& range, Carve
     std::string recordName;
     std::uint64_t found = 0;
     int lastProgress = -1;
+    std::uint32_t steps = 255; // the first step looks
     auto nextStatus = Clock::now();
 
     std::uint64_t pos = range.start;
@@ -76,7 +77,7 @@ std::uint64_t CarveLoop::Run(SmartStream& device, const CarveRange& range, Carve
 
         std::uint64_t next = pos + got; // where the next block starts
         for (std::size_t o = 0; o < got;) {
-            if ((o & 0x1FFFF) == 0) { // the clock and the stop request every 256 sectors
+            if (++steps % 256 == 0) { // the clock and the stop request every 256 steps
                 if (Clock::now() >= nextStatus) {
                     sink.FilesFound(found);
                     nextStatus = Clock::now() + std::chrono::seconds(1);
