@@ -1,6 +1,7 @@
 #include "app/Analysers.h"
 
 #include "engine/FileInfo.h"
+#include "engine/HeaderCheck.h"
 #include "fat/FatData.h"
 #include "fat/FatDefaultScan.h"
 #include "ntfs/NtfsDefaultScan.h"
@@ -26,6 +27,14 @@ DataReaders DefaultReaders() {
 
 void RegisterVolumeQueries(DriveSources& sources) {
     sources.NtfsFreeClusters = NtfsFreeClusters;
+}
+
+} // namespace dorvane
+
+namespace dorvane {
+
+HeaderCheck DefaultHeaderCheck() {
+    return SignatureHeaderCheck();
 }
 
 } // namespace dorvane
