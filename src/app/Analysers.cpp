@@ -1,11 +1,13 @@
 #include "app/Analysers.h"
 
 #include "engine/FileInfo.h"
+#include "engine/HeaderCheck.h"
 #include "fat/FatData.h"
 #include "fat/FatDefaultScan.h"
 #include "ntfs/NtfsDefaultScan.h"
 #include "ntfs/NtfsExtract.h"
 #include "ntfs/NtfsVolumeQueries.h"
+#include "view/PreviewMethods.h"
 
 namespace dorvane {
 
@@ -26,6 +28,14 @@ DataReaders DefaultReaders() {
 
 void RegisterVolumeQueries(DriveSources& sources) {
     sources.NtfsFreeClusters = NtfsFreeClusters;
+}
+
+} // namespace dorvane
+
+namespace dorvane {
+
+HeaderCheck DefaultHeaderCheck() {
+    return RecogniseImageHeader;
 }
 
 } // namespace dorvane

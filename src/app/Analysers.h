@@ -4,6 +4,7 @@
 
 #include "app/ScanDriver.h"
 #include "engine/DataReaders.h"
+#include "engine/ScanContext.h"
 #include "volume/DriveList.h"
 
 namespace dorvane {
@@ -12,5 +13,7 @@ AnalyserSet DefaultAnalysers();
 DataReaders DefaultReaders();
 // What the drive list asks of file systems it cannot read through the kernel.
 void RegisterVolumeQueries(DriveSources& sources);
+// The header check ("cft") every session hands its analysers.
+HeaderCheck DefaultHeaderCheck();
 
 } // namespace dorvane

@@ -12,6 +12,7 @@ Session::Session() : utcOffset(CurrentUtcOffset()) {
     driveSources.Unmounted = texts.Msg(msg::CaptionUnmounted);
     driveSources.Unallocated = texts.Msg(msg::CaptionUnallocated);
     RegisterVolumeQueries(driveSources);
+    recognise = DefaultHeaderCheck();
 }
 
 void Session::Log(const std::string& text, LogKind kind, bool box) {

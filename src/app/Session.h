@@ -42,7 +42,7 @@ class Session {
     std::vector<std::string> queuedFolders;
     bool fatSecondCopyOnly = false; // FAT table lookups: compare both copies, or the second only
     // Whether the first bytes of a found image file still decode as its type (the "cft"
-    // header check of the analysers). Empty: no check.
+    // header check of the analysers; DefaultHeaderCheck from the start). Empty: no check.
     HeaderCheck recognise;
 
     void SetView(ScanView* view) { view_ = view ? view : &nullView_; }

@@ -35,8 +35,9 @@ std::int64_t FatBootSector::DataClusters(bool fat32) const {
 bool VerifyFatBootSector(const ByteReader& sector) {
     if (!sector.has(0, kFatBootSectorBytes)) return false;
     const FatBootSector b = FatBootSector::Parse(sector);
+    // 512 to 2559 bytes, and the 4096-byte sectors of 4Kn disks and mkfs.fat -S 4096.
     const std::uint32_t shifted = b.BytesPerSector >> 9;
-    if (shifted < 1 || shifted > 4) return false;
+    if ((shifted < 1 || shifted > 4) && b.BytesPerSector != 4096) return false;
     switch (b.SectorsPerCluster) {
     case 1:
     case 2:

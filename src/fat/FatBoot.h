@@ -45,7 +45,8 @@ struct FatBootSector {
     std::int64_t DataClusters(bool fat32) const;
 };
 
-// The acceptance test: sector size, cluster size, reserved sectors and the signature.
+// The acceptance test: sector size (512 to 2559 bytes, or 4096), cluster size, reserved
+// sectors and the signature.
 bool VerifyFatBootSector(const ByteReader& sector);
 
 // Entry width of the tables: 32 for kind 2 and unknown kinds; for kind 1 from the

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "fat/FatClaims.h"
+#include "engine/ClusterClaims.h"
 
 namespace dorvane {
 
@@ -32,23 +32,29 @@ class FatConditionRater {
     void SecondConditionPass(std::size_t first, std::size_t end);
 
     bool ClusterIsOwnedBy(std::uint64_t cluster, std::uint32_t owner) const {
-        return claims_.ClusterIsOwnedBy(cluster, owner);
+        return claims_.ClaimOwner(owner, static_cast<std::int64_t>(cluster));
     }
-    const FatClaims& Claims() const { return claims_; }
+    const ClusterClaims& Claims() const { return claims_; }
 
   private:
-    // A cluster is available when its table entry is free.
-    bool Available(std::uint64_t cluster);
-    bool HeaderRefused(std::uint32_t start, std::string_view fileName);
+    // A cluster is available when its table entry is free and the source holds its first
+    // bytes bytes.
+    bool Available(std::uint64_t cluster, std::uint32_t bytes);
+    // Clusters of a file of size bytes, in sequence from start, that read back whole.
+    std::uint64_t ReadableClusters(std::uint64_t start, std::int64_t size);
+    // Bytes of a picture's start the header check sees at most.
+    static constexpr std::int64_t kHeaderCheckBytes = 64 * 1024;
+    bool HeaderRefused(std::uint32_t start, std::string_view fileName, std::int64_t size);
 
     ScanContext& ctx_;
     FatVolume* volume_;
     std::uint32_t clusterBytes_;
-    FatClaims claims_;
+    ClusterClaims claims_;
     // Clusters the first pass walked, by catalogue position - base_.
     std::vector<std::uint32_t> walked_;
     std::size_t base_ = SIZE_MAX;
-    std::vector<std::uint8_t> cluster_; // header-check buffer
+    std::vector<std::uint8_t> cluster_; // read-back buffer
+    std::vector<std::uint8_t> header_;  // header-check buffer
 };
 
 } // namespace dorvane

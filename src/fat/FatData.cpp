@@ -17,27 +17,34 @@ int CopyFatFileData(ScanContext& ctx, const FileInfo& file, DataSink& sink) {
 
     const std::uint32_t cs = volume->ClusterBytes();
     if (cs == 0) return file.Size > 0 ? kReadVolumeError : kReadOk;
+    // No file holds more than the data area: a larger size is damage, and a looping chain
+    // must not write on without end.
+    const std::int64_t size = std::max<std::int64_t>(file.Size, 0);
+    const std::int64_t limit = std::min(size, volume->DataBytes());
+    bool readFailed = limit < size;
     std::vector<std::uint8_t> buffer(cs);
     std::int64_t written = 0;
-    bool readFailed = false;
     std::uint64_t cur = file.Location >= 0 ? static_cast<std::uint64_t>(file.Location) : 0;
-    while (written < file.Size) {
+    while (written < limit) {
         if (ctx.Stopped()) return kReadStopped;
-        const std::uint32_t n = static_cast<std::uint32_t>(std::min<std::int64_t>(cs, file.Size - written));
-        // A cluster outside the data area or that cannot be read gives zeros, never the
-        // bytes of the cluster before it; the copy goes on and says so at the end.
-        std::size_t got = 0;
-        if (volume->ValidCluster(cur)) got = volume->Read(buffer.data(), n, volume->ClusterOffset(cur));
+        const std::uint32_t n = static_cast<std::uint32_t>(std::min<std::int64_t>(cs, limit - written));
+        // Past the data area or the end of the source nothing of the file can be read.
+        if (!volume->Holds(cur, n)) {
+            readFailed = true;
+            break;
+        }
+        // A cluster that cannot be read gives zeros, never the bytes of the cluster before
+        // it; the copy goes on and says so at the end.
+        const std::size_t got = volume->Read(buffer.data(), n, volume->ClusterOffset(cur));
         if (got < n) {
             std::memset(buffer.data() + got, 0, n - got);
             readFailed = true;
         }
         if (!sink.Write(buffer.data(), n)) return kReadWriteFailed;
         written += n;
-        if (written >= file.Size) break;
+        if (written >= limit) break;
 
-        std::uint64_t next =
-            volume->ValidCluster(cur) ? volume->NextCluster(static_cast<std::uint32_t>(cur), false) : 0;
+        std::uint64_t next = volume->NextCluster(static_cast<std::uint32_t>(cur), false);
         // A zeroed (deleted) chain reads on in sequence; a linked one is followed.
         if (next < 2 || next >= volume->EndValue() || next == cur || !volume->ValidCluster(next))
             next = cur + 1;

@@ -31,6 +31,7 @@ FatVolume::FatVolume(ScanContext& ctx, std::unique_ptr<TBuffer> main, const FatB
     const std::int64_t widthMax = width_ == 12 ? 0xFF6 : width_ == 16 ? 0xFFF6 : 0x0FFFFFF6;
     const std::int64_t max = std::min({data + 1, tableEntries - 1, widthMax});
     maxCluster_ = max >= 2 ? static_cast<std::uint32_t>(max) : 0;
+    if (ctx_.source) sourceBytes_ = ctx_.source->Length();
 }
 
 FatVolume::~FatVolume() {
@@ -68,6 +69,15 @@ std::int64_t FatVolume::ReaderClusters() const {
 
 std::uint32_t FatVolume::EndValue() const {
     return width_ == 12 ? 0xFF7u : width_ == 16 ? 0xFFF0u : 0x0FFFFFF0u;
+}
+
+std::int64_t FatVolume::DataBytes() const {
+    return maxCluster_ >= 2 ? static_cast<std::int64_t>(maxCluster_ - 1) * ClusterBytes() : 0;
+}
+
+bool FatVolume::Holds(std::uint64_t c, std::uint32_t bytes) const {
+    if (!ValidCluster(c)) return false;
+    return sourceBytes_ <= 0 || ClusterOffset(c) + std::min(bytes, ClusterBytes()) <= sourceBytes_;
 }
 
 std::int64_t FatVolume::ClusterOffset(std::uint64_t cluster) const {

@@ -33,6 +33,11 @@ class FatVolume {
     // Highest cluster number that lies in the data area and in the table.
     std::uint32_t MaxCluster() const { return maxCluster_; }
     bool ValidCluster(std::uint64_t c) const { return c >= 2 && c <= maxCluster_; }
+    // Bytes of the data area: no file of this volume holds more.
+    std::int64_t DataBytes() const;
+    // Whether the first bytes of cluster c lie in the data area and in what the source
+    // holds (a cut image ends early).
+    bool Holds(std::uint64_t c, std::uint32_t bytes) const;
     // Clusters by the drive descriptor: its total bytes / cluster bytes.
     std::int64_t EstimatedClusters() const { return estimatedClusters_; }
     // The main reader's volume size in clusters (bounds a folder's first cluster).
@@ -73,6 +78,7 @@ class FatVolume {
     int width_ = 32;
     std::uint32_t maxCluster_ = 0;
     std::int64_t estimatedClusters_ = 0;
+    std::int64_t sourceBytes_ = 0; // 0: not known
     // FAT12 tables are small: each copy is read once and kept.
     std::array<std::vector<std::uint8_t>, 2> fat12_;
     std::array<bool, 2> fat12Loaded_{false, false};

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ntfs/ClusterClaims.h"
+#include "engine/ClusterClaims.h"
 #include "ntfs/DataStream.h"
 #include "ntfs/NtfsFolders.h"
 

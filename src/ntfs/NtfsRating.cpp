@@ -2,11 +2,10 @@
 // clusters that are free and that no newer deleted file claims.
 
 #include <algorithm>
-#include <array>
-#include <cctype>
 #include <string>
 
 #include "base/MessageIds.h"
+#include "engine/HeaderCheck.h"
 
 #include "ntfs/AllocationBitmap.h"
 #include "ntfs/NtfsDefaultScan.h"
@@ -17,17 +16,6 @@ namespace dorvane {
 namespace {
 
 constexpr std::int64_t kProbeClusters = 32;
-
-// The upper-cased extension when it is one of the image types the header check knows.
-std::string CheckedExtension(const std::string& name) {
-    static constexpr std::array<std::string_view, 5> kChecked = {".JPG", ".JPEG", ".BMP", ".PNG", ".GIF"};
-    const auto dot = name.rfind('.');
-    if (dot == std::string::npos) return {};
-    std::string ext = name.substr(dot);
-    for (char& c : ext)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return std::find(kChecked.begin(), kChecked.end(), ext) != kChecked.end() ? ext : std::string{};
-}
 
 // The condition of one found file from its runs, the bitmap and the claims.
 int Rate(NtfsScanState& st, FileInfo& file) {
@@ -52,7 +40,7 @@ int Rate(NtfsScanState& st, FileInfo& file) {
 bool HeaderLooksRight(NtfsScanState& st, const FileInfo& file) {
     const auto& recognise = st.ctx.recognise;
     if (!recognise || !st.ctx.settings.cft || file.AuxCluster == 0) return true;
-    const std::string ext = CheckedExtension(file.Name);
+    const std::string ext = CheckedPictureExtension(file.Name);
     if (ext.empty()) return true;
     st.probe.resize(
         static_cast<std::size_t>(kProbeClusters * static_cast<std::int64_t>(st.volume.ClusterBytes())));

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "base/CheckedMath.h"
 #include "volume/BlockDevices.h"
 #include "volume/Device.h"
 #include "volume/DriveLetters.h"
@@ -43,8 +44,8 @@ void FillGeometry(DriveInfo& d, Device& dev, const VolumeSpec& v, const DriveSou
     struct statvfs st {};
     if (!v.MountPoint.empty() && ::statvfs(v.MountPoint.c_str(), &st) == 0 && st.f_blocks > 0) {
         d.BytesPerCluster = static_cast<std::uint32_t>(st.f_frsize ? st.f_frsize : st.f_bsize);
-        clusters = static_cast<std::int64_t>(st.f_blocks);
-        freeClusters = static_cast<std::int64_t>(st.f_bfree);
+        clusters = ToInt64(st.f_blocks).value_or(0);
+        freeClusters = ToInt64(st.f_bfree).value_or(-1);
     } else if (auto g = ReadBootGeometry(dev, v.DeviceOffset, v.Length)) {
         d.BytesPerCluster = g->BytesPerCluster;
         clusters = g->TotalClusters;
@@ -56,10 +57,10 @@ void FillGeometry(DriveInfo& d, Device& dev, const VolumeSpec& v, const DriveSou
         clusters = v.Length / 512;
         freeClusters = clusters;
     }
-    d.TotalBytes = clusters * d.BytesPerCluster;
-    if (d.TotalBytes == 0) d.TotalBytes = d.ExtentLength;
-    d.FreeBytes =
-        freeClusters >= 0 ? freeClusters * static_cast<std::int64_t>(d.BytesPerCluster) : d.TotalBytes;
+    // The boot sector's geometry always fits; the mounted system's is taken on trust.
+    d.TotalBytes = SaturatingMul(clusters, d.BytesPerCluster);
+    if (d.TotalBytes <= 0) d.TotalBytes = d.ExtentLength;
+    d.FreeBytes = freeClusters >= 0 ? SaturatingMul(freeClusters, d.BytesPerCluster) : d.TotalBytes;
     d.SizeMB = static_cast<double>(d.TotalBytes) / 1048576.0;
 }
 
@@ -108,8 +109,10 @@ void AddUnallocated(TDriveInfoArray& list, std::uint32_t diskNumber, const std::
     std::sort(regions.begin(), regions.end(),
               [](const Region& a, const Region& b) { return a.Start < b.Start; });
     for (const Region& r : regions) {
-        if (r.Mark != 0 || r.Length <= kMinUnallocated) continue;
-        std::int64_t start = r.Start, length = r.Length;
+        // A layout that reaches past a cut image offers no space there.
+        if (r.Mark != 0 || r.Start >= diskSize) continue;
+        std::int64_t start = r.Start, length = std::min(r.Length, diskSize - r.Start);
+        if (length <= kMinUnallocated) continue;
         if (start == 0) {
             start = kFirstTrackBytes;
             length -= kFirstTrackBytes;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/ByteReader.h"
+#include "base/CheckedMath.h"
 #include "volume/Device.h"
 
 namespace dorvane {
@@ -16,7 +17,7 @@ bool PowerOfTwo(std::uint32_t v) {
 }
 
 // Counts zero entries of the first table for clusters 2 .. clusters + 1, streaming it.
-std::int64_t CountFreeFat(Device& dev, std::int64_t tableOffset, std::int64_t clusters, int width) {
+std::int64_t CountFreeFat(const TableRead& read, std::int64_t tableOffset, std::int64_t clusters, int width) {
     const std::int64_t entries = clusters + 2;
     const std::int64_t tableBytes = width == 12 ? (entries * 3 + 1) / 2 : entries * (width / 8);
     constexpr std::int64_t kChunk =
@@ -25,7 +26,7 @@ std::int64_t CountFreeFat(Device& dev, std::int64_t tableOffset, std::int64_t cl
     std::int64_t freeCount = 0;
     if (width == 12) {
         buf.resize(static_cast<std::size_t>(tableBytes));
-        if (dev.ReadAt(buf.data(), buf.size(), tableOffset) != buf.size()) return -1;
+        if (read(buf.data(), buf.size(), tableOffset) != buf.size()) return -1;
         ByteReader r(buf.data(), buf.size());
         for (std::int64_t c = 2; c < entries; ++c) {
             const std::uint64_t at = static_cast<std::uint64_t>(c + c / 2);
@@ -40,7 +41,7 @@ std::int64_t CountFreeFat(Device& dev, std::int64_t tableOffset, std::int64_t cl
     buf.resize(static_cast<std::size_t>(kChunk));
     for (std::int64_t pos = 0; pos < tableBytes; pos += kChunk) {
         const std::size_t want = static_cast<std::size_t>(std::min(kChunk, tableBytes - pos));
-        if (dev.ReadAt(buf.data(), want, tableOffset + pos) != want) return -1;
+        if (read(buf.data(), want, tableOffset + pos) != want) return -1;
         ByteReader r(buf.data(), want);
         for (std::size_t i = 0; i + static_cast<std::size_t>(bytes) <= want;
              i += static_cast<std::size_t>(bytes)) {
@@ -53,7 +54,7 @@ std::int64_t CountFreeFat(Device& dev, std::int64_t tableOffset, std::int64_t cl
     return freeCount;
 }
 
-std::optional<VolumeGeometry> FatGeometry(Device& dev, std::int64_t offset, const ByteReader& b) {
+std::optional<VolumeGeometry> FatGeometry(const TableRead& read, const ByteReader& b) {
     const std::uint32_t bps = b.u16(0x0B);
     const std::uint32_t spc = b.u8(0x0D);
     const std::uint32_t reserved = b.u16(0x0E);
@@ -80,32 +81,48 @@ std::optional<VolumeGeometry> FatGeometry(Device& dev, std::int64_t offset, cons
     const std::int64_t tableEntries = fatSize * bps * 8 / entryBits;
     const std::int64_t counted = std::min<std::int64_t>(g.TotalClusters, tableEntries - 2);
     if (counted > 0)
-        g.FreeClusters =
-            CountFreeFat(dev, offset + static_cast<std::int64_t>(reserved) * bps, counted, entryBits);
+        g.FreeClusters = CountFreeFat(read, static_cast<std::int64_t>(reserved) * bps, counted, entryBits);
     return g;
 }
 
 std::optional<VolumeGeometry> NtfsGeometry(const ByteReader& b) {
     const std::uint32_t bps = b.u16(0x0B);
     std::uint32_t spc = b.u8(0x0D);
-    if (spc > 0x80) spc = 1u << (256 - spc); // large clusters are stored as a negative shift
+    if (spc > 0x80) {
+        // Large clusters are stored as a negative shift; a flipped bit must not shift past 31.
+        const auto shifted = CheckedShiftLeft<std::uint32_t>(1, 256 - spc);
+        if (!shifted) return std::nullopt;
+        spc = *shifted;
+    }
     const std::uint64_t total = b.u64(0x28);
     if (bps < 256 || bps > 4096 || !PowerOfTwo(bps) || !PowerOfTwo(spc) || total == 0) return std::nullopt;
+    const auto clusterBytes = CheckedMul<std::uint32_t>(bps, spc);
+    const auto clusters = ToInt64(total / spc);
+    if (!clusterBytes || !clusters) return std::nullopt;
     VolumeGeometry g;
-    g.BytesPerCluster = bps * spc;
-    g.TotalClusters = static_cast<std::int64_t>(total / spc);
+    g.BytesPerCluster = *clusterBytes;
+    g.TotalClusters = *clusters;
     return g;
 }
 
 } // namespace
 
+std::optional<VolumeGeometry> BootGeometry(std::span<const std::uint8_t> sector, const TableRead& read) {
+    const ByteReader b(sector.data(), sector.size());
+    if (!b.has(0, 512) || b.u16(0x1FE) != 0xAA55) return std::nullopt;
+    std::optional<VolumeGeometry> g = b.chars(3, 4) == "NTFS" ? NtfsGeometry(b) : FatGeometry(read, b);
+    // Every size derived from it must fit a signed 64-bit byte count.
+    if (g && !CheckedMul<std::int64_t>(g->TotalClusters, g->BytesPerCluster)) return std::nullopt;
+    return g;
+}
+
 std::optional<VolumeGeometry> ReadBootGeometry(Device& dev, std::int64_t offset, std::int64_t length) {
     std::uint8_t sector[512];
     if (length < 512 || dev.ReadAt(sector, sizeof sector, offset) != sizeof sector) return std::nullopt;
-    ByteReader b(sector, sizeof sector);
-    if (b.u16(0x1FE) != 0xAA55) return std::nullopt;
-    if (b.chars(3, 4) == "NTFS") return NtfsGeometry(b);
-    return FatGeometry(dev, offset, b);
+    return BootGeometry(sector, [&](void* dest, std::size_t count, std::int64_t at) {
+        const auto abs = CheckedAdd(offset, at);
+        return abs ? dev.ReadAt(dest, count, *abs) : std::size_t{0};
+    });
 }
 
 } // namespace dorvane

@@ -40,7 +40,9 @@ TEST(FatBootSector, AcceptanceTest) {
         {"as made", 0, 0, 0, true},
         {"2048-byte sectors", 0x0B, 2048, 2, true},
         {"2559 bytes per sector", 0x0B, 2559, 2, true},
-        {"4096-byte sectors", 0x0B, 4096, 2, false},
+        {"4096-byte sectors", 0x0B, 4096, 2, true}, // mkfs.fat -S 4096, 4Kn disks
+        {"3072 bytes per sector", 0x0B, 3072, 2, false},
+        {"8192 bytes per sector", 0x0B, 8192, 2, false},
         {"511 bytes per sector", 0x0B, 511, 2, false},
         {"2560 bytes per sector", 0x0B, 2560, 2, false},
         {"3 sectors per cluster", 0x0D, 3, 1, false},
@@ -61,6 +63,9 @@ TEST(FatBootSector, AcceptanceTest) {
     s[0x0B] = 0x00;
     s[0x0C] = 0x04;
     s[0x0D] = 128;
+    EXPECT_FALSE(VerifyFatBootSector(ByteReader(s.data(), s.size())));
+    s[0x0C] = 0x10; // 4096-byte sectors, 32 per cluster: 128 KiB again
+    s[0x0D] = 32;
     EXPECT_FALSE(VerifyFatBootSector(ByteReader(s.data(), s.size())));
     EXPECT_FALSE(VerifyFatBootSector(ByteReader(s.data(), 511))); // short read
 }

@@ -1,11 +1,7 @@
-// Rating deleted FAT files: claims, their order and owners, and the two passes.
+// Rating deleted FAT files: the two passes (the claims themselves: engine tests).
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <random>
-
-#include "fat/FatClaims.h"
 #include "fat/FatCondition.h"
 #include "fat/FatDefaultScan.h"
 #include "fat/FatTestImage.h"
@@ -14,68 +10,6 @@
 
 namespace dorvane {
 namespace {
-
-// The rule as stated: sort, then the first claim containing the cluster decides.
-bool ReferenceOwned(std::vector<FatClaim> claims, std::uint64_t cluster, std::uint32_t owner) {
-    std::stable_sort(claims.begin(), claims.end(), [](const FatClaim& a, const FatClaim& b) {
-        if (a.created != b.created) return a.created > b.created;
-        if (a.hundredths != b.hundredths) return a.hundredths > b.hundredths;
-        if (a.start != b.start) return a.start < b.start;
-        return a.count > b.count;
-    });
-    for (const FatClaim& c : claims)
-        if (c.start <= cluster && cluster < c.start + c.count) return c.owner == owner;
-    return true;
-}
-
-TEST(FatClaims, IndexAgreesWithTheFirstMatchRule) {
-    std::mt19937 rng(7);
-    for (int round = 0; round < 20; ++round) {
-        FatClaims claims;
-        std::vector<FatClaim> plain;
-        const int n = 1 + static_cast<int>(rng() % 40);
-        for (int i = 0; i < n; ++i) {
-            // Few distinct dates and starts, so ties and overlaps are common.
-            FatClaim c{2 + rng() % 60, 1 + static_cast<std::uint32_t>(rng() % 12), double(rng() % 4),
-                       static_cast<std::uint8_t>(rng() % 3), static_cast<std::uint32_t>(i)};
-            claims.Add(c);
-            plain.push_back(c);
-        }
-        claims.Build();
-        for (std::uint32_t owner = 0; owner < static_cast<std::uint32_t>(n); ++owner) {
-            std::uint64_t expected = 0;
-            for (std::uint64_t cl = 0; cl < 80; ++cl) {
-                const bool ref = ReferenceOwned(plain, cl, owner);
-                ASSERT_EQ(claims.ClusterIsOwnedBy(cl, owner), ref) << "round " << round << " cluster " << cl;
-                expected += ref && cl >= plain[owner].start && cl < plain[owner].start + plain[owner].count;
-            }
-            EXPECT_EQ(claims.OwnedCount(plain[owner].start, plain[owner].count, owner), expected);
-        }
-    }
-}
-
-TEST(FatClaims, PriorityOrder) {
-    struct Case {
-        const char* what;
-        FatClaim a, b; // a must come first
-    } const cases[] = {
-        {"newer creation", {10, 5, 2.0, 0, 1}, {10, 5, 1.0, 99, 2}},
-        {"same time, more hundredths", {10, 5, 1.0, 150, 1}, {10, 5, 1.0, 10, 2}},
-        {"then smaller start", {9, 5, 1.0, 0, 1}, {10, 5, 1.0, 0, 2}},
-        {"then larger count", {10, 6, 1.0, 0, 1}, {10, 5, 1.0, 0, 2}},
-    };
-    for (const Case& c : cases) {
-        FatClaims claims;
-        claims.Add(c.b);
-        claims.Add(c.a);
-        claims.Build();
-        EXPECT_TRUE(claims.ClusterIsOwnedBy(10, 1)) << c.what;
-        EXPECT_FALSE(claims.ClusterIsOwnedBy(10, 2)) << c.what;
-    }
-    FatClaims none;
-    none.Build();
-    EXPECT_TRUE(none.ClusterIsOwnedBy(123, 7)); // nobody claimed it: it counts for anyone
-}
 
 class SecondPass : public testing::Test {
   protected:

@@ -79,7 +79,7 @@ TEST(FatData, ResultCodes) {
     s.stopRequest = false;
 }
 
-TEST(FatData, UnreadableClustersBecomeZerosAndAReadError) {
+TEST(FatData, ClustersPastACutEndTheReadWithAReadError) {
     test::FatTestImage img;
     LOAD_FAT_FIXTURE_OR_SKIP(img, "fat16");
     const std::vector<test::ManifestRow> m = test::LoadManifest("fat16");
@@ -91,9 +91,10 @@ TEST(FatData, UnreadableClustersBecomeZerosAndAReadError) {
     ASSERT_NE(f, nullptr);
     test::VectorSink sink;
     EXPECT_EQ(ReadFatFileData(test::Ctx(s), *f, sink, true), 6);
-    ASSERT_EQ(sink.Written(), f->Size);
+    // What the image holds, and no zeros for what it lost.
     const std::size_t kept = 8 * 2048;
-    EXPECT_EQ(sink.bytes.substr(kept), std::string(static_cast<std::size_t>(f->Size) - kept, '\0'));
+    ASSERT_EQ(sink.Written(), static_cast<std::int64_t>(kept));
+    EXPECT_EQ(f->Condition, 50);
 
     // The same file whole, for its first eight clusters.
     test::FatTestImage whole;

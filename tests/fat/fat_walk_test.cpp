@@ -8,6 +8,7 @@
 #include <map>
 
 #include "base/MessageIds.h"
+#include "base/ReadResult.h"
 #include "fat/FatData.h"
 #include "fat/FatDefaultScan.h"
 #include "fat/FatTestImage.h"
@@ -281,8 +282,12 @@ TEST(FatDamaged, TruncatedAndOversizedStructuresEndQuietly) {
         EXPECT_GE(r, 0);
         for (std::size_t i = 0; i < s.catalogue.Count(); ++i) {
             test::VectorSink sink;
-            ReadFatFileData(test::Ctx(s), s.catalogue.At(i), sink, false);
-            EXPECT_EQ(sink.Written(), s.catalogue.At(i).Size);
+            const int result = ReadFatFileData(test::Ctx(s), s.catalogue.At(i), sink, false);
+            // Whole when it says so; never more, and nothing past the end of a cut image.
+            if (result == kReadOk) {
+                EXPECT_EQ(sink.Written(), s.catalogue.At(i).Size);
+            }
+            EXPECT_LE(sink.Written(), s.catalogue.At(i).Size);
         }
     }
 }

@@ -207,6 +207,7 @@ TEST(NtfsDefaultScan, ImagesWhoseStartNoDetectorRecognisesAreOverwritten) {
         SyntheticDrive d(syn.Build());
         d.S().settings.cft = c.cft;
         std::vector<std::string> asked;
+        d.S().recognise = nullptr;
         if (c.hook)
             d.S().recognise = [&](const std::uint8_t* data, std::size_t size, const std::string& ext) {
                 asked.push_back(ext);
@@ -217,7 +218,7 @@ TEST(NtfsDefaultScan, ImagesWhoseStartNoDetectorRecognisesAreOverwritten) {
         EXPECT_EQ(d.Find("bad.jpeg")->Condition, c.bad);
         EXPECT_EQ(d.Find("other.txt")->Condition, c.other);
         if (c.cft && c.hook) {
-            EXPECT_EQ(asked, (std::vector<std::string>{".JPG", ".JPEG"}));
+            EXPECT_EQ(asked, (std::vector<std::string>{".JPG", ".jpeg"})); // as the names spell them
         }
     }
 }

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -12,6 +13,7 @@
 #include "volume/DriveLetters.h"
 #include "volume/DriveList.h"
 #include "volume/RegionList.h"
+#include "volume/VolumeGeometry.h"
 
 namespace dorvane {
 namespace {
@@ -205,6 +207,63 @@ TEST(EnumerateDrives, MbrDiskImage) {
     EXPECT_EQ(g2.RegionStart, 78643200);
     EXPECT_EQ(g2.RegionEnd, 78643200 + 22020096);
     EXPECT_EQ(g1.PhysicalPath, img);
+}
+
+// The image cut inside the NTFS partition: nothing listed reaches past its last byte.
+TEST(EnumerateDrives, CutDiskImageListsNothingPastItsEnd) {
+    test::TempDir tmp;
+    const std::string img = test::FixtureImage("mbr_disk.img", tmp.path());
+    ASSERT_FALSE(img.empty());
+    constexpr std::int64_t kCut = 60000000;
+    fs::resize_file(img, kCut);
+    const auto r = ListImages({img});
+    ASSERT_EQ(r.Drives.size(), 3u); // both partitions and the gap between them
+    for (const auto& d : r.Drives) {
+        SCOPED_TRACE(d.Caption + " at " + std::to_string(d.ExtentOffset));
+        EXPECT_LE(d.ExtentOffset + d.ExtentLength, kCut);
+        EXPECT_LE(d.RegionEnd, kCut);
+        EXPECT_GE(d.TotalBytes, 0);
+    }
+    EXPECT_EQ(r.Drives[1].ExtentLength, kCut - 53477376);
+}
+
+// One flipped bit in a boot sector: sizes stay in range or the geometry is refused.
+TEST(BootGeometry, AbsurdNtfsFieldsAreRefusedOrFit) {
+    std::vector<std::uint8_t> sector(512, 0);
+    std::memcpy(sector.data() + 3, "NTFS    ", 8);
+    sector[0x0B] = 0x00;
+    sector[0x0C] = 0x02; // 512-byte sectors
+    sector[0x1FE] = 0x55;
+    sector[0x1FF] = 0xAA;
+    const auto put64 = [&](std::uint64_t v) {
+        for (int i = 0; i < 8; ++i)
+            sector[0x28 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    const TableRead none = [](void*, std::size_t, std::int64_t) { return std::size_t{0}; };
+    struct Case {
+        std::uint8_t spc;
+        std::uint64_t total;
+        bool accepted;
+    };
+    std::vector<Case> cases = {
+        {8, 51199, true},                   // a real 25 MB volume
+        {0xF4, 1 << 20, true},              // 2^12 sectors per cluster, stored as a shift
+        {8, std::uint64_t{1} << 62, false}, // total bytes would overflow
+        {1, ~std::uint64_t{0}, false},      // would be negative
+    };
+    for (unsigned spc = 0x81; spc <= 0xE0; ++spc) // shifts of 32 to 127 bits
+        cases.push_back({static_cast<std::uint8_t>(spc), 51199, false});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "spc " << int(c.spc) << " total " << c.total);
+        sector[0x0D] = c.spc;
+        put64(c.total);
+        const auto g = BootGeometry(sector, none);
+        ASSERT_EQ(g.has_value(), c.accepted);
+        if (!g) continue;
+        EXPECT_GT(g->BytesPerCluster, 0u);
+        EXPECT_GE(g->TotalClusters, 0);
+        EXPECT_LE(g->TotalClusters, INT64_MAX / g->BytesPerCluster);
+    }
 }
 
 TEST(EnumerateDrives, FixtureKindsAndLabels) {

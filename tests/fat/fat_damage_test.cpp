@@ -1,0 +1,190 @@
+// Damaged FAT volumes: cut images, unreadable sectors and sizes no volume holds are
+// damage. Nothing damaged is rated "Excellent" or read back as a success, and no read
+// writes more than the volume holds.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "base/ReadResult.h"
+#include "fat/FatData.h"
+#include "fat/FatDefaultScan.h"
+#include "fat/FatTestImage.h"
+#include "volume/ByteSource.h"
+
+#include "support/CountingSink.h"
+#include "support/TestContext.h"
+
+namespace dorvane::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A volume whose reads fail with EIO wherever they touch one of the given byte ranges;
+// the bytes before the first failing sector still arrive.
+class FailingSource final : public ByteSource {
+  public:
+    FailingSource(std::shared_ptr<ByteSource> inner, std::vector<std::pair<std::int64_t, std::int64_t>> bad)
+        : inner_(std::move(inner)), bad_(std::move(bad)) {}
+    SourceRead Read(void* dest, std::uint64_t count, std::int64_t offset) override {
+        std::uint64_t good = count;
+        for (const auto& [at, n] : bad_)
+            if (offset < at + n && offset + static_cast<std::int64_t>(count) > at)
+                good =
+                    std::min<std::uint64_t>(good, at > offset ? static_cast<std::uint64_t>(at - offset) : 0);
+        SourceRead r = inner_->Read(dest, good, offset);
+        if (good < count && r.bytes == good) r.error = EIO;
+        return r;
+    }
+    std::int64_t Length() const override { return inner_->Length(); }
+
+  private:
+    std::shared_ptr<ByteSource> inner_;
+    std::vector<std::pair<std::int64_t, std::int64_t>> bad_;
+};
+
+struct FileRow {
+    std::string content; // intact, damaged, lost, none
+    bool exact = false;
+};
+
+std::map<std::string, FileRow> LoadFiles(const std::string& variant) {
+    std::map<std::string, FileRow> rows;
+    std::ifstream in(FixturePath("damage/" + variant + ".files.tsv"));
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        std::stringstream ss(line);
+        std::string path, state, overwritten, content, entry, exact;
+        std::getline(ss, path, '\t');
+        std::getline(ss, state, '\t');
+        std::getline(ss, overwritten, '\t');
+        std::getline(ss, content, '\t');
+        std::getline(ss, entry, '\t');
+        std::getline(ss, exact, '\t');
+        rows[path] = {content, exact == "yes"};
+    }
+    return rows;
+}
+
+class FatDamage : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(FatDamage, NothingDamagedIsExcellentOrReadBackWhole) {
+    const std::string variant = GetParam();
+    TempDir dir;
+    const std::string cmd = "'" + FixturePath("damaged.sh").string() + "' '" + dir.path().string() + "' " +
+                            variant + " >/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    const fs::path img = dir.path() / (variant + ".img");
+    std::vector<std::pair<std::int64_t, std::int64_t>> bad;
+    std::ifstream ranges(dir.path() / (variant + ".ranges"));
+    for (std::int64_t at = 0, n = 0; ranges >> at >> n;)
+        bad.emplace_back(at, n);
+
+    Session s;
+    s.driveSources.Devices = false;
+    s.driveSources.Images = {img.string()};
+    s.EnumerateDrives();
+    ASSERT_EQ(s.drives.size(), 1u);
+    ScanContext ctx = s.MakeContext(0, s.Reporter());
+    ASSERT_TRUE(ctx.source);
+    if (!bad.empty()) ctx.source = std::make_shared<FailingSource>(ctx.source, bad);
+    const std::int64_t length = ctx.source->Length();
+
+    FatDefaultScan(ctx);
+    auto files = LoadFiles(variant);
+    const auto manifest = LoadManifest(variant.substr(0, variant.find('_')));
+    std::map<std::string, std::string> sha;
+    for (const ManifestRow& row : manifest) {
+        std::string path = row.path;
+        // A short name whose first byte the deletion took is listed with "_" for it.
+        if (row.Has("lost-first-char")) path[path.rfind('/') + 1] = '_';
+        // A file of the recycle bin is listed under the name its index gives back.
+        if (const std::string orig = row.Tag("orig"); orig.size() > 2) {
+            path = orig.substr(2);
+            std::replace(path.begin(), path.end(), '\\', '/');
+        }
+        files[path] = files[row.path];
+        sha[path] = row.sha256 + (row.Has("fragmented") ? "?" : "");
+    }
+    int damaged = 0, exact = 0;
+    for (std::size_t i = 0; i < s.catalogue.Count(); ++i) {
+        const FileInfo& f = s.catalogue.At(i);
+        const std::string path = ManifestPath(f);
+        const auto row = files.find(path);
+        ASSERT_NE(row, files.end()) << path;
+        SCOPED_TRACE(path);
+        VectorSink sink(length);
+        const int result = ReadFatFileData(ctx, f, sink, true);
+        EXPECT_LE(sink.Written(), length);
+        if (!row->second.exact) {
+            EXPECT_LT(f.Condition, 100);
+            if (row->second.content == "damaged" || row->second.content == "lost") {
+                EXPECT_NE(result, kReadOk);
+                ++damaged;
+            }
+        } else if (f.Size > 0 && sha[path].back() != '?') {
+            EXPECT_EQ(result, kReadOk);
+            EXPECT_EQ(Sha256Hex(sink.bytes), sha[path]);
+            ++exact;
+        }
+    }
+    RecordProperty("damaged", damaged);
+    RecordProperty("exact", exact);
+    if (variant != "fat32_cut_fat") {
+        EXPECT_GT(damaged, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, FatDamage,
+                         ::testing::Values("fat32_cut_data", "fat32_cut_fat", "fat32_bad"));
+
+// Sizes no volume holds: the entry's size set to 0xFFFFFFFF on a floppy, once with the
+// chain zeroed as deletion leaves it and once with a chain looping between two clusters.
+TEST(FatDamage, SizesPastTheVolumeAreDamageAndReadNoFurther) {
+    for (const bool loop : {false, true}) {
+        SCOPED_TRACE(loop ? "looping chain" : "zeroed chain");
+        FatTestImage img;
+        LOAD_FAT_FIXTURE_OR_SKIP(img, "fat16");
+        // /DELETED.TXT, a short name only, in the fixed root folder.
+        const FatBootSector boot = img.Boot();
+        const std::int64_t root = boot.RootRegionOffset();
+        const auto dir = img.Read(root, static_cast<std::size_t>(boot.RootRegionBytes()));
+        const std::string wanted = "\xE5"
+                                   "ELETED TXT";
+        std::int64_t entry = -1;
+        for (std::size_t at = 0; at + 32 <= dir.size(); at += 32)
+            if (std::memcmp(dir.data() + at, wanted.data(), wanted.size()) == 0)
+                entry = root + static_cast<std::int64_t>(at);
+        ASSERT_GE(entry, 0);
+        const auto e = img.Read(entry, 32);
+        const std::uint32_t first = e[26] | (e[27] << 8);
+        img.PatchLe(entry + 28, 0xFFFFFFFF, 4);
+        if (loop) {
+            img.SetEntry(first, first + 1);
+            img.SetEntry(first + 1, first);
+        }
+        Session& s = img.Open();
+        ASSERT_EQ(FatDefaultScan(Ctx(s)), 1);
+        const FileInfo* found = nullptr;
+        for (std::size_t i = 0; i < s.catalogue.Count(); ++i)
+            if (s.catalogue.At(i).Name == "_ELETED.TXT") found = &s.catalogue.At(i);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->Size, std::int64_t{0xFFFFFFFF});
+        EXPECT_LT(found->Condition, 100);
+        CountingSink sink;
+        EXPECT_EQ(ReadFatFileData(Ctx(s), *found, sink, true), kReadVolumeError);
+        const std::int64_t dataBytes =
+            Ctx(s).source->Length() - boot.FirstDataSector(false) * boot.BytesPerSector;
+        EXPECT_GT(sink.Written(), 0);
+        EXPECT_LE(sink.Written(), dataBytes);
+    }
+}
+
+} // namespace
+} // namespace dorvane::test
