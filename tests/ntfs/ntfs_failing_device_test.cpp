@@ -1,6 +1,7 @@
 // Black box: `dorvane-cli recover --all` over a real device whose reads fail with EIO
 // (tests/fixtures/tools/failing_device.py, a FUSE file; needs root and /dev/fuse). The
-// file with the unreadable sector is reported failed, every other one comes back exact.
+// file with the unreadable sector is reported failed, the one whose MFT record cannot be
+// read is lost alone, and every other one comes back exact.
 
 #include <gtest/gtest.h>
 
@@ -75,10 +76,10 @@ TEST(NtfsFailingDevice, RecoverReportsTheFileWithTheBadSectorAndRestoresTheRestE
                            " ntfs_bad > /dev/null")
                               .c_str()),
               0);
-    // The sector inside deleted /Documents/Meeting minutes January.txt. (The variant's other
-    // bad sector, in the MFT, also fails libblkid's probe, so the drive list would not see
-    // NTFS there.)
-    FailingDevice device((dir.path() / "ntfs_bad.img").string(), "15568896:512", dir.path() / "device.img");
+    // Two bad sectors: inside deleted /Documents/Meeting minutes January.txt, and the first
+    // half of MFT record 90 (deleted /Photos/Ünïcödé Фото.gif), which costs that file only.
+    FailingDevice device((dir.path() / "ntfs_bad.img").string(),
+                         Quote((dir.path() / "ntfs_bad.ranges").string()), dir.path() / "device.img");
     ASSERT_FALSE(device.Path().empty()) << "the failing device could not be set up";
 
     const fs::path out = dir.path() / "out";
@@ -94,7 +95,8 @@ TEST(NtfsFailingDevice, RecoverReportsTheFileWithTheBadSectorAndRestoresTheRestE
     int exact = 0;
     for (const ManifestRow& row : LoadManifest("ntfs")) {
         if (row.state != "deleted" || row.Folder() || row.overwritten != "no" || row.size == 0) continue;
-        if (row.path == "/Documents/Meeting minutes January.txt") continue;
+        if (row.path == "/Documents/Meeting minutes January.txt" || row.path == "/Photos/Ünïcödé Фото.gif")
+            continue;
         const fs::path file = out / fs::path(row.path.substr(1));
         EXPECT_NE(log.find("Restored successfully: " + file.string()), std::string::npos) << row.path;
         EXPECT_EQ(FileSha(file), row.sha256) << row.path;
