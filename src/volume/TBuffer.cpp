@@ -292,6 +292,10 @@ std::int64_t TBuffer::ReadBytes(std::uint32_t count, void* dest, std::int64_t of
                 continue;
             }
             windowBytes_ = delivered;
+            if (delivered == 0) { // nothing of the source there
+                missing();
+                break;
+            }
             s = offset % bps;
         }
         if (s >= windowBytes_) {

@@ -206,7 +206,9 @@ TEST(NtfsDamage, AnUnreadableBitmapSaysNothingIsFree) {
     ASSERT_GT(s.catalogue.Count(), 10u);
     for (std::size_t i = 0; i < s.catalogue.Count(); ++i) {
         const FileInfo& f = s.catalogue.At(i);
-        if (f.Size > 1024) EXPECT_EQ(f.Condition, 0) << f.Name; // resident ones need no bitmap
+        if (f.Size > 1024) { // resident ones need no bitmap
+            EXPECT_EQ(f.Condition, 0) << f.Name;
+        }
     }
 }
 

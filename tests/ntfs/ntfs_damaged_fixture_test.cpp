@@ -96,14 +96,22 @@ TEST_P(NtfsDamagedFixture, OnlyExactFilesAreExcellentOrReadBackAndSurvivorsStayW
         // Which of two deleted files created in the same second keeps a cluster is the
         // claims' business, not damage's: overwritten files are left to their tests.
         if (it != fates.end() && it->second.overwritten) continue;
-        if (f.Condition == 100) EXPECT_TRUE(isExact && same) << path << " rated Excellent";
-        if (result == kReadOk) EXPECT_TRUE(same) << path << " read back as written but its bytes differ";
+        if (f.Condition == 100) {
+            EXPECT_TRUE(isExact && same) << path << " rated Excellent";
+        }
+        if (result == kReadOk) {
+            EXPECT_TRUE(same) << path << " read back as written but its bytes differ";
+        }
         if (result == kReadOk && same) readBack[path] = result;
     }
-    for (const auto& [path, fate] : fates)
-        if (fate.exact)
+    for (const auto& [path, fate] : fates) {
+        if (fate.exact) {
             EXPECT_EQ(readBack.count(path), 1u) << path << " survived the damage but did not come back";
-    if (failing) EXPECT_GT(failing->failed, 0);
+        }
+    }
+    if (failing) {
+        EXPECT_GT(failing->failed, 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, NtfsDamagedFixture,
@@ -111,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Variants, NtfsDamagedFixture,
                                            Variant{"ntfs_cut_mft", "ntfs"}, Variant{"ntfs_bad", "ntfs"},
                                            Variant{"ntfs_512_attrdel", "damage/ntfs_512_attrdel"},
                                            Variant{"ntfs_512_attrdel_zeroed", "damage/ntfs_512_attrdel"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 } // namespace
 } // namespace dorvane::test

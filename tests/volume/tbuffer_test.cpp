@@ -526,12 +526,17 @@ TEST_F(TBufferTest, BytesPastTheEndOfTheSourceAreCountedMissing) {
         const std::int64_t n = r->ReadBytes(2048, got.data(), 49 * 512);
         EXPECT_EQ(n, zeroFill ? 2048 : 512);
         EXPECT_EQ(got[0], 50);
-        if (zeroFill) EXPECT_EQ(got[2047], 0);
+        if (zeroFill) {
+            EXPECT_EQ(got[2047], 0);
+        }
         EXPECT_EQ(r->Damage().MissingSectors, 3u);
         EXPECT_EQ(r->Damage().UnreadableSectors, 0u);
+        // Past the end of the source at an offset inside a sector: counted, and no error.
+        EXPECT_EQ(r->ReadBytes(10, got.data(), 60 * 512 + 50), zeroFill ? 10 : 0);
+        EXPECT_EQ(r->Damage().MissingSectors, 4u);
         // Past the volume's own end as well.
         EXPECT_EQ(r->ReadBytes(512, got.data(), 200 * 512), zeroFill ? 512 : 0);
-        EXPECT_EQ(r->Damage().MissingSectors, 4u);
+        EXPECT_EQ(r->Damage().MissingSectors, 5u);
     }
     EXPECT_TRUE(view.lines.empty()); // the end of an image is no read error
 }
