@@ -212,6 +212,29 @@ TEST(NtfsDamage, AnUnreadableBitmapSaysNothingIsFree) {
     }
 }
 
+TEST(NtfsDamage, AnUnreadableSectorInsideAnMftRecordCostsThatRecordOnly) {
+    FatTestImage image;
+    if (!image.Load("ntfs")) GTEST_FAIL() << "fixture ntfs missing";
+    RecordMap map(image);
+    Session& s = image.Open();
+    ASSERT_EQ(NtfsDefaultScan(test::Ctx(s)), 1);
+    const std::size_t sound = s.catalogue.Count();
+    ASSERT_TRUE(FindByRecord(s, 89));
+    ASSERT_TRUE(FindByRecord(s, 95));
+
+    // The second sector of record 89: the record still starts with "FILE", but half of it
+    // is gone; the records after it in the same cache block are whole.
+    Session& again = image.Open();
+    ScanContext ctx = again.MakeContext(0, again.Reporter());
+    ctx.source = std::make_shared<FailingSource>(ctx.source,
+                                                 std::vector<ByteRange>{{map.RecordOffset(89) + 512, 512}});
+    ASSERT_EQ(NtfsDefaultScan(ctx), 1);
+    EXPECT_EQ(again.catalogue.Count(), sound - 1);
+    EXPECT_FALSE(FindByRecord(again, 89));
+    EXPECT_TRUE(FindByRecord(again, 88));
+    EXPECT_TRUE(FindByRecord(again, 95));
+}
+
 TEST(NtfsDamage, TornRecordsAreRepairedSilently) {
     FatTestImage image;
     if (!image.Load("ntfs")) GTEST_FAIL() << "fixture ntfs missing";
