@@ -32,6 +32,10 @@ bool DataStream::MayBeCompressed() const {
     return (Flags & attr::kFlagCompressed) != 0;
 }
 
+bool DataStream::Sparse() const {
+    return (Flags & attr::kFlagSparse) != 0;
+}
+
 bool DataStreamReader::Fetch(std::uint32_t n) {
     return fetch_ == RecordFetch::Direct ? volume_.ReadFileRecordDirect(n, extension_)
                                          : volume_.ReadFileRecord(n, extension_, false);
@@ -69,7 +73,8 @@ void DataStreamReader::AddPiece(const Attribute& a, DataStream& out) {
 bool DataStreamReader::Collect(std::uint32_t recordNo, const ByteReader& base, DataStream& out) {
     out.Clear();
     if (auto list = FindAttribute(base, kAttributeList)) {
-        volume_.ReadAttributeValue(*list, list_, kListBytesMax);
+        // A list that cannot be read whole may hide extents.
+        if (!volume_.ReadAttributeValue(*list, list_, kListBytesMax)) out.Complete = false;
         const auto valueBytes = static_cast<std::uint64_t>(std::max<std::int64_t>(list->StreamSize(), 0));
         const ByteReader entries = ByteReader(list_.data(), list_.size()).sub(0, valueBytes);
         std::int64_t fetched = -1;

@@ -29,6 +29,7 @@ struct DataStream {
     // The attribute is flagged compressed. A sparse one is not: its odd-length holes are
     // plain holes, and reading its data as LZNT1 would ruin it.
     bool MayBeCompressed() const;
+    bool Sparse() const;
 };
 
 // How extension records are fetched: through the cache without filling it, or directly.

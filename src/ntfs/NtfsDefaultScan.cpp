@@ -1,7 +1,9 @@
 #include "ntfs/NtfsDefaultScan.h"
 
+#include <algorithm>
 #include <exception>
 
+#include "base/CheckedMath.h"
 #include "base/MessageIds.h"
 #include "ntfs/NtfsTime.h"
 #include "ntfs/NtfsVolume.h"
@@ -11,6 +13,38 @@ namespace dorvane {
 NtfsScanState::NtfsScanState(ScanContext& c, NtfsVolume& v)
     : ctx(c), volume(v), drive(c.drive), folders(c, v), streams(v, RecordFetch::Uncached),
       bias(static_cast<int>(-c.utcOffset / 60)) {}
+
+std::int64_t UnreachableClusters(const DataStream& stream, std::int64_t volumeClusters,
+                                 std::uint64_t clusterBytes) {
+    if (stream.Resident || clusterBytes == 0) return 0;
+    const auto cluster = static_cast<std::int64_t>(clusterBytes);
+    const std::int64_t sizeClusters = stream.Size / cluster + (stream.Size % cluster != 0 ? 1 : 0);
+    std::int64_t covered = 0;
+    std::int64_t lost = 0;
+    bool past = false;
+    for (const Run& r : stream.Runs.Runs()) {
+        const std::int64_t from = std::max<std::int64_t>(r.Vcn, 0);
+        const std::int64_t to = std::min(r.End(), sizeClusters);
+        if (to > from) covered += to - from;
+        if (r.Hole()) continue;
+        if (past || r.Lcn >= volumeClusters) {
+            past = true;
+            lost = SaturatingAdd(lost, r.Length);
+        } else if (r.Length > volumeClusters - r.Lcn) {
+            past = true;
+            lost = SaturatingAdd(lost, r.Length - (volumeClusters - r.Lcn));
+        }
+    }
+    return SaturatingAdd(lost, sizeClusters - covered);
+}
+
+int ConditionOf(const DataStream& stream, std::int64_t good, std::int64_t total) {
+    if (total <= 0) return 0;
+    // good * 100 may not fit when total came from a damaged size.
+    const int condition =
+        static_cast<int>(static_cast<long double>(good) * 100 / static_cast<long double>(total));
+    return stream.Complete ? condition : std::min(condition, 99);
+}
 
 int NtfsDefaultScan(ScanContext& ctx) {
     try {

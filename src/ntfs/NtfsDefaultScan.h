@@ -11,6 +11,7 @@
 #include "engine/ClusterClaims.h"
 #include "ntfs/DataStream.h"
 #include "ntfs/NtfsFolders.h"
+#include "ntfs/NtfsVolume.h"
 
 namespace dorvane {
 
@@ -34,8 +35,12 @@ struct NtfsScanState {
     DataStreamReader streams;
     DataStream stream;
     std::vector<std::uint8_t> record;
-    std::vector<std::uint8_t> probe; // clusters handed to the header check
-    int bias = 0;                    // UTC minus local time, minutes (the session's, from start-up)
+    std::vector<std::uint8_t> nameRecord; // an extension record holding a file's name
+    std::vector<std::uint8_t> listValue;  // its base record's attribute list
+    std::vector<std::uint8_t> probe;      // clusters handed to the header check
+    std::vector<std::uint8_t> verify;     // clusters read back to see that they still read
+    std::vector<ClusterSpan> lost;        // which of them did not
+    int bias = 0;                         // UTC minus local time, minutes (the session's, from start-up)
 };
 
 // First pass: one found-file record per deleted file record. False when the bitmaps
@@ -55,5 +60,15 @@ void ForEachDataRun(const DataStream& stream, std::int64_t volumeClusters, Visit
         if (!visit(r.Lcn, n) || n < r.Length) return;
     }
 }
+
+// Clusters of a non-resident stream that cannot be had at all: data runs past the volume
+// (from the first one on, where ForEachDataRun stops) and clusters below its size that no
+// run covers (a lost extent, or a size its runs cannot hold). They count as overwritten.
+std::int64_t UnreachableClusters(const DataStream& stream, std::int64_t volumeClusters,
+                                 std::uint64_t clusterBytes);
+
+// A condition from the good clusters among total; never 100 for a stream that lost an
+// extent or had clusters that could not be had.
+int ConditionOf(const DataStream& stream, std::int64_t good, std::int64_t total);
 
 } // namespace dorvane

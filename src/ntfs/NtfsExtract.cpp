@@ -4,6 +4,7 @@
 #include <exception>
 #include <vector>
 
+#include "base/CheckedMath.h"
 #include "engine/FileInfo.h"
 #include "engine/ScanContext.h"
 #include "ntfs/DataStream.h"
@@ -36,6 +37,17 @@ bool RunsCover(const NtfsVolume& volume, const RunMap& runs, std::int64_t end) {
 }
 
 } // namespace
+
+bool StreamDamaged(const DataStream& stream, const NtfsVolume& volume) {
+    if (!stream.Complete) return true;
+    if (stream.Resident) return static_cast<std::int64_t>(stream.Value.size()) < stream.Size;
+    const auto cluster = static_cast<std::int64_t>(volume.ClusterBytes());
+    const auto runBytes = CheckedMul(stream.EndVcn, cluster);
+    if (!runBytes || stream.Size > *runBytes) return true;
+    // Only a sparse or compressed stream may be larger than the volume holding it.
+    const auto volumeBytes = CheckedMul(volume.VolumeClusters(), cluster);
+    return !stream.MayBeCompressed() && !stream.Sparse() && (!volumeBytes || stream.Size > *volumeBytes);
+}
 
 int WriteDataStream(NtfsVolume& volume, const DataStream& stream, ExtractTarget& target) {
     if (stream.Resident) {
@@ -109,6 +121,9 @@ int ExtractNtfsFile(ScanContext& ctx, const FileInfo& file, DataSink& sink) {
             return kNtfsNoData;
         // Encrypted data needs the EFS import, which this platform does not have.
         if (file.Encrypted) return kNtfsEncrypted;
+        // A stream that lost an extent, or whose size its record or its runs cannot hold, is
+        // damage: nothing of it is written as if it were the file.
+        if (StreamDamaged(stream, volume)) return kNtfsRecordBroken;
         std::int64_t limit = file.Size;
         // A size beyond what the stream's clusters can hold is damage: pad no further.
         std::int64_t streamBytes = 0;
@@ -122,9 +137,13 @@ int ExtractNtfsFile(ScanContext& ctx, const FileInfo& file, DataSink& sink) {
         ExtractTarget target(sink, limit,
                              static_cast<std::size_t>(kCompressionUnitClusters * volume.ClusterBytes()),
                              zeroFrom);
+        const ReadDamage before = volume.Damage();
         int result = WriteDataStream(volume, stream, target);
         if (result == kNtfsWritten && ctx.Stopped()) result = kNtfsStopped;
         if (result == kNtfsWritten && !target.Finish()) result = kNtfsTargetFull;
+        // Written whole, with zeros where the volume gave nothing: not the file, though the
+        // rest of it may be worth keeping.
+        if (result == kNtfsWritten && volume.Damage() != before) result = kNtfsReadFailed;
         return result;
     } catch (const std::exception&) {
         return kNtfsReadFailed;

@@ -35,6 +35,11 @@ enum NtfsResult : int {
 int ReadNtfsFileData(ScanContext& ctx, const FileInfo& file, DataSink& sink, bool recovery);
 int ExtractNtfsFile(ScanContext& ctx, const FileInfo& file, DataSink& sink);
 
+// The stream is not what its records say: an extent is missing, a resident value runs past
+// its record, or its size is more than its runs (or, unless sparse or compressed, the
+// volume) can hold.
+bool StreamDamaged(const DataStream& stream, const NtfsVolume& volume);
+
 // Writes a stream's data into target: resident bytes, or the clusters of its runs with
 // holes as zeros. In a stream that may be compressed, a hole whose length is not a
 // multiple of 16 clusters closes a compression unit: the data clusters just written

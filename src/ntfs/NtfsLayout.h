@@ -71,6 +71,7 @@ inline constexpr unsigned kInitializedSize = 0x38;
 inline constexpr unsigned kMinResidentHeader = 0x18;
 inline constexpr unsigned kMinNonResidentHeader = 0x38;
 inline constexpr std::uint16_t kFlagCompressed = 0x00FF; // compression method bits
+inline constexpr std::uint16_t kFlagSparse = 0x8000;
 } // namespace attr
 
 enum AttributeType : std::uint32_t {

@@ -6,10 +6,12 @@
 
 #include "base/MessageIds.h"
 
+#include "base/CheckedMath.h"
 #include "base/Utf16.h"
 #include "ntfs/AllocationBitmap.h"
 #include "ntfs/MftRecord.h"
 #include "ntfs/NtfsDefaultScan.h"
+#include "ntfs/NtfsExtract.h"
 #include "ntfs/NtfsLayout.h"
 #include "ntfs/NtfsTime.h"
 #include "ntfs/NtfsVolume.h"
@@ -50,12 +52,14 @@ void RateFromBitmap(NtfsScanState& st, FileInfo& file) {
         free += CountClearBits(st.volumeBitmap, lcn, n);
         return !st.ctx.Stopped();
     });
+    total = SaturatingAdd(
+        total, UnreachableClusters(st.stream, st.volume.VolumeClusters(), st.volume.ClusterBytes()));
     if (total == 0) {
         file.Condition = 0;
         file.RunsPending = false;
         return;
     }
-    file.Condition = static_cast<std::int8_t>(free * 100 / total);
+    file.Condition = static_cast<std::int8_t>(ConditionOf(st.stream, free, total));
     if (file.Condition == 0) {
         file.RunsPending = false;
         return;
@@ -75,6 +79,29 @@ void RateFromBitmap(NtfsScanState& st, FileInfo& file) {
         return !st.ctx.Stopped();
     });
     if (start >= 0) st.claims.Add(start, length, static_cast<std::uint32_t>(file.RecordId), file.Created);
+}
+
+// The name of a base record whose $FILE_NAME lives in an extension record, as its
+// attribute list says (a deleted file with many attributes). The name points into
+// st.nameRecord.
+bool ChooseListedFileName(NtfsScanState& st, std::uint32_t n, const ByteReader& base, FileNameChoice& out) {
+    constexpr std::uint64_t kListBytesMax = 16ull << 20;
+    const auto list = FindAttribute(base, kAttributeList);
+    if (!list) return false;
+    st.volume.ReadAttributeValue(*list, st.listValue, kListBytesMax);
+    const ByteReader entries =
+        ByteReader(st.listValue.data(), st.listValue.size())
+            .sub(0, static_cast<std::uint64_t>(std::max<std::int64_t>(list->StreamSize(), 0)));
+    bool found = false;
+    ForEachListEntry(entries, [&](const AttributeListEntry& e) {
+        if (e.Type != kFileName || e.Record == n) return true;
+        if (!st.volume.ReadFileRecord(e.Record, st.nameRecord, false)) return true;
+        const ByteReader ext(st.nameRecord.data(), st.nameRecord.size());
+        // Only an extension record that still belongs to this file speaks for it.
+        if (ext.u32(record::kBaseRecord) == n) found = ChooseFileName(ext, out);
+        return !found;
+    });
+    return found;
 }
 
 } // namespace
@@ -102,7 +129,9 @@ bool ScanMft(NtfsScanState& st) {
         if (!st.volume.ReadFileRecord(n, st.record, true)) continue;
         const ByteReader rec(st.record.data(), st.record.size());
         if (RecordFlags(rec) & (record::kFlagInUse | record::kFlagDirectory)) continue;
-        if (!ChooseFileName(rec, chosen)) continue;
+        // An extension record is part of its base record's file, never a file of its own.
+        if (rec.u32(record::kBaseRecord) != 0) continue;
+        if (!ChooseFileName(rec, chosen) && !ChooseListedFileName(st, n, rec, chosen)) continue;
 
         FileInfo& file = ctx.AddFoundFile();
         AppendUtf16Le(chosen.Name, file.Name);
@@ -135,7 +164,8 @@ bool ScanMft(NtfsScanState& st) {
             file.RunsPending = false;
         } else if (st.stream.Resident) {
             file.Size = st.stream.Size;
-            file.Condition = 100;
+            // A value that runs past its record is not the file.
+            file.Condition = StreamDamaged(st.stream, st.volume) ? 0 : 100;
             file.RunsPending = false;
         } else {
             file.Size = st.stream.Size;

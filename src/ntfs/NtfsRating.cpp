@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/CheckedMath.h"
 #include "base/MessageIds.h"
 #include "engine/HeaderCheck.h"
 
@@ -16,6 +17,24 @@ namespace dorvane {
 namespace {
 
 constexpr std::int64_t kProbeClusters = 32;
+constexpr std::uint64_t kVerifyBytes = 1u << 20;
+
+// Of count clusters from lcn, the free ones that do not read back as the disk's own: an
+// unreadable cluster is as lost as an overwritten one.
+std::int64_t UnreadableFree(NtfsScanState& st, std::int64_t lcn, std::int64_t count) {
+    const std::int64_t chunk =
+        std::max<std::int64_t>(1, static_cast<std::int64_t>(kVerifyBytes / st.volume.ClusterBytes()));
+    st.verify.resize(static_cast<std::size_t>(chunk * static_cast<std::int64_t>(st.volume.ClusterBytes())));
+    std::int64_t bad = 0;
+    for (std::int64_t done = 0; done < count && !st.ctx.Stopped(); done += chunk) {
+        const std::int64_t n = std::min(chunk, count - done);
+        st.lost.clear();
+        if (st.volume.ReadClusters(lcn + done, n, st.verify.data(), &st.lost) == 0) continue;
+        for (const ClusterSpan& span : st.lost)
+            bad += CountClearBits(st.volumeBitmap, lcn + done + span.First, span.Count);
+    }
+    return bad;
+}
 
 // The condition of one found file from its runs, the bitmap and the claims.
 int Rate(NtfsScanState& st, FileInfo& file) {
@@ -29,11 +48,14 @@ int Rate(NtfsScanState& st, FileInfo& file) {
         if (file.AuxCluster == 0) file.AuxCluster = lcn;
         total += n;
         st.claims.ForOwned(owner, lcn, n, [&](std::int64_t from, std::int64_t count) {
-            good += CountClearBits(st.volumeBitmap, from, count);
+            const std::int64_t free = CountClearBits(st.volumeBitmap, from, count);
+            if (free > 0) good += free - UnreadableFree(st, from, count);
         });
         return !st.ctx.Stopped();
     });
-    return total > 0 ? static_cast<int>(good * 100 / total) : 0;
+    total = SaturatingAdd(
+        total, UnreachableClusters(st.stream, st.volume.VolumeClusters(), st.volume.ClusterBytes()));
+    return ConditionOf(st.stream, good, total);
 }
 
 // The first clusters of an image file must still decode as that type.

@@ -46,6 +46,7 @@ void NtfsVolume::Close() {
     mftRuns_.Clear();
     cache_.clear();
     cache_.shrink_to_fit();
+    cacheDamaged_.clear();
     cacheStart_ = -1;
     cacheLength_ = 0;
     recordCount_ = 0;
@@ -68,7 +69,7 @@ NtfsOpenResult NtfsVolume::Open(std::unique_ptr<VolumeBytes> bytes, bool checkBo
     bytes_ = std::move(bytes);
     if (!bytes_) return NtfsOpenResult::ReaderFailed;
     std::array<std::uint8_t, kBootSectorBytes> sector{};
-    if (bytes_->Read(sector.data(), sector.size(), 0) != sector.size()) {
+    if (Fetch(sector.data(), sector.size(), 0).Any()) {
         bytes_.reset();
         return NtfsOpenResult::ReaderFailed;
     }
@@ -110,7 +111,7 @@ bool NtfsVolume::LoadMft() {
     mftRecord_.assign(size, 0);
     const auto offset =
         static_cast<std::int64_t>(static_cast<std::uint64_t>(boot_.MftCluster) * clusterBytes_);
-    if (bytes_->Read(mftRecord_.data(), size, offset) != size) return false;
+    if (Fetch(mftRecord_.data(), size, offset).Any()) return false;
     if (!IsFileRecord(ByteReader(mftRecord_.data(), mftRecord_.size()))) return false;
     ApplyFixups(mftRecord_);
     MapMft();
@@ -194,7 +195,9 @@ bool NtfsVolume::ReadMftBytes(std::uint64_t offset, std::uint8_t* dest, std::uin
             if (m.Lcn >= volumeClusters_) return false;
             const auto at =
                 static_cast<std::int64_t>(static_cast<std::uint64_t>(m.Lcn) * clusterBytes_ + within);
-            if (bytes_->Read(dest, n, at) != n) return false;
+            const ReadDamage lost = Fetch(dest, n, at);
+            damage_ += lost;
+            if (lost.Any()) return false;
         }
         offset += n;
         dest += n;
@@ -203,7 +206,17 @@ bool NtfsVolume::ReadMftBytes(std::uint64_t offset, std::uint8_t* dest, std::uin
     return true;
 }
 
+ReadDamage NtfsVolume::Fetch(std::uint8_t* dest, std::uint64_t n, std::int64_t offset) {
+    const ReadDamage before = bytes_->Damage();
+    const std::uint64_t got = bytes_->Read(dest, n, offset);
+    if (got < n) std::memset(dest + got, 0, n - got);
+    ReadDamage lost = bytes_->Damage() - before;
+    if (got < n && !lost.Any()) lost.MissingSectors = (n - got + 511) / 512; // a source that did not say
+    return lost;
+}
+
 bool NtfsVolume::FillCache(std::int64_t vcn) {
+    cacheDamaged_.clear();
     cacheStart_ = (vcn / cacheBlock_) * cacheBlock_;
     cacheLength_ = std::min(cacheBlock_, mftClusters_ - cacheStart_);
     if (mftRuns_.Empty() || cacheLength_ <= 0) {
@@ -211,7 +224,27 @@ bool NtfsVolume::FillCache(std::int64_t vcn) {
         return false;
     }
     cache_.resize(static_cast<std::size_t>(cacheLength_) * clusterBytes_);
-    return ReadClusterRange(mftRuns_, cacheStart_, cacheLength_, cache_.data());
+    const ReadDamage before = damage_;
+    if (!ReadClusterRange(mftRuns_, cacheStart_, cacheLength_, cache_.data())) {
+        cacheLength_ = 0; // what it holds is partly the previous block's
+        return false;
+    }
+    if (damage_ != before) MarkDamagedCacheRecords();
+    return true;
+}
+
+// After a fill that lost bytes, each record slot is read again on its own, so that a bad
+// sector costs the records it lies in and no others.
+void NtfsVolume::MarkDamagedCacheRecords() {
+    const std::uint64_t size = boot_.RecordSize;
+    const std::uint64_t slots = cache_.size() / size;
+    const std::uint64_t first = static_cast<std::uint64_t>(cacheStart_) * clusterBytes_ / size;
+    cacheDamaged_.assign(static_cast<std::size_t>(slots), false);
+    std::vector<std::uint8_t> slot(size);
+    for (std::uint64_t i = 0; i < slots && !StopRequested(); ++i) {
+        if (!ReadMftBytes((first + i) * size, slot.data(), size))
+            cacheDamaged_[static_cast<std::size_t>(i)] = true;
+    }
 }
 
 bool NtfsVolume::TakeRecord(std::vector<std::uint8_t>& record) {
@@ -230,6 +263,11 @@ bool NtfsVolume::ReadFileRecord(std::int64_t n, std::vector<std::uint8_t>& recor
         if (cacheStart_ >= 0 && vcn >= cacheStart_ && vcn < cacheStart_ + cacheLength_) {
             const std::uint64_t at = pos - static_cast<std::uint64_t>(cacheStart_) * clusterBytes_;
             if (at + size > cache_.size()) break; // straddles the end of the block
+            if (!cacheDamaged_.empty() && cacheDamaged_[static_cast<std::size_t>(at / size)]) {
+                ReportRecordError(n);
+                record.clear();
+                return false;
+            }
             record.assign(cache_.begin() + static_cast<std::ptrdiff_t>(at),
                           cache_.begin() + static_cast<std::ptrdiff_t>(at + size));
             return TakeRecord(record);
@@ -271,31 +309,52 @@ void NtfsVolume::ReportRecordError(std::int64_t n) {
     ctx_->Log(line, LogKind::Error, true);
 }
 
-std::uint64_t NtfsVolume::ReadClusters(std::int64_t lcn, std::int64_t count, std::uint8_t* dest) {
+std::int64_t NtfsVolume::ReadClusters(std::int64_t lcn, std::int64_t count, std::uint8_t* dest,
+                                      std::vector<ClusterSpan>* damagedAt) {
     if (count <= 0) return 0;
-    const std::uint64_t bytes = static_cast<std::uint64_t>(count) * clusterBytes_;
-    if (lcn < 0 || lcn >= volumeClusters_) {
-        std::memset(dest, 0, bytes);
-        return 0;
+    std::int64_t damaged = 0;
+    const auto mark = [&](std::int64_t first, std::int64_t n) {
+        damaged += n;
+        if (!damagedAt) return;
+        if (!damagedAt->empty() && damagedAt->back().First + damagedAt->back().Count == first)
+            damagedAt->back().Count += n;
+        else
+            damagedAt->push_back({first, n});
+    };
+    const std::int64_t inside =
+        lcn < 0 || lcn >= volumeClusters_ ? 0 : std::min(count, volumeClusters_ - lcn);
+    const std::int64_t chunk =
+        std::max<std::int64_t>(1, static_cast<std::int64_t>(kReadChunk / clusterBytes_));
+    for (std::int64_t done = 0; done < inside;) {
+        const std::int64_t n = std::min(inside - done, chunk);
+        std::uint8_t* at = dest + static_cast<std::uint64_t>(done) * clusterBytes_;
+        const auto offset = static_cast<std::int64_t>(static_cast<std::uint64_t>(lcn + done) * clusterBytes_);
+        const ReadDamage lost = Fetch(at, static_cast<std::uint64_t>(n) * clusterBytes_, offset);
+        damage_ += lost;
+        if (lost.Any()) {
+            // Which clusters: each is read again on its own (from the reader's window).
+            for (std::int64_t k = 0; k < n; ++k) {
+                if (n == 1 || Fetch(at + static_cast<std::uint64_t>(k) * clusterBytes_, clusterBytes_,
+                                    offset + k * static_cast<std::int64_t>(clusterBytes_))
+                                  .Any())
+                    mark(done + k, 1);
+            }
+        }
+        done += n;
     }
-    const std::uint64_t inside =
-        static_cast<std::uint64_t>(std::min(count, volumeClusters_ - lcn)) * clusterBytes_;
-    auto offset = static_cast<std::int64_t>(static_cast<std::uint64_t>(lcn) * clusterBytes_);
-    std::uint64_t done = 0;
-    while (done < inside) {
-        const std::uint64_t want = std::min(inside - done, kReadChunk);
-        const std::uint64_t got = bytes_->Read(dest + done, want, offset);
-        done += got;
-        offset += static_cast<std::int64_t>(got);
-        if (got < want) break;
+    if (inside < count) { // past the volume: nothing of it can be read
+        std::memset(dest + static_cast<std::uint64_t>(inside) * clusterBytes_, 0,
+                    static_cast<std::uint64_t>(count - inside) * clusterBytes_);
+        damage_.MissingSectors += static_cast<std::uint64_t>(count - inside) * boot_.SectorsPerCluster;
+        mark(inside, count - inside);
     }
-    if (done < bytes) std::memset(dest + done, 0, bytes - done);
-    return done;
+    return damaged;
 }
 
 bool NtfsVolume::ReadClusterRange(const RunMap& runs, std::int64_t firstVcn, std::int64_t count,
-                                  std::uint8_t* dest) {
+                                  std::uint8_t* dest, std::vector<ClusterSpan>* damagedAt) {
     std::int64_t vcn = firstVcn;
+    std::vector<ClusterSpan> piece;
     while (count > 0) {
         const VcnMapping m = runs.Map(vcn);
         if (!m.Found || m.Left <= 0) return false;
@@ -303,9 +362,13 @@ bool NtfsVolume::ReadClusterRange(const RunMap& runs, std::int64_t firstVcn, std
         const std::uint64_t bytes = static_cast<std::uint64_t>(n) * clusterBytes_;
         if (m.Lcn == 0) {
             std::memset(dest, 0, bytes);
-        } else if (m.Lcn < volumeClusters_) {
-            ReadClusters(m.Lcn, n, dest);
-        } // a run that starts beyond the volume leaves its part as it was
+        } else {
+            // Spans come back relative to this piece; they are moved to the whole request's.
+            piece.clear();
+            ReadClusters(m.Lcn, n, dest, damagedAt ? &piece : nullptr);
+            for (const ClusterSpan& span : piece)
+                damagedAt->push_back({span.First + (vcn - firstVcn), span.Count});
+        }
         dest += bytes;
         vcn += n;
         count -= n;
@@ -314,7 +377,7 @@ bool NtfsVolume::ReadClusterRange(const RunMap& runs, std::int64_t firstVcn, std
 }
 
 bool NtfsVolume::ReadAttributeValue(const Attribute& attribute, std::vector<std::uint8_t>& out,
-                                    std::uint64_t maxBytes) {
+                                    std::uint64_t maxBytes, std::vector<ClusterSpan>* damagedAt) {
     if (!attribute.NonResident()) {
         const ByteReader v = attribute.Value();
         const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(v.size(), maxBytes));
@@ -332,10 +395,11 @@ bool NtfsVolume::ReadAttributeValue(const Attribute& attribute, std::vector<std:
     runs.AddExtent(attribute);
     runs.Finish();
     out.assign(static_cast<std::size_t>(clusters * clusterBytes_), 0);
-    const bool ok =
-        ReadClusterRange(runs, attribute.FirstVcn(), static_cast<std::int64_t>(clusters), out.data());
+    const ReadDamage before = damage_;
+    const bool ok = ReadClusterRange(runs, attribute.FirstVcn(), static_cast<std::int64_t>(clusters),
+                                     out.data(), damagedAt);
     out.resize(static_cast<std::size_t>(size));
-    return ok;
+    return ok && damage_ == before;
 }
 
 std::uint64_t NtfsVolume::BitmapCap() const {
@@ -362,7 +426,17 @@ bool NtfsVolume::LoadVolumeBitmap(std::vector<std::uint8_t>& out) {
     const auto data = FindAttribute(ByteReader(record.data(), record.size()), kData);
     if (!data) return false;
     if (data->NonResident()) {
-        ReadAttributeValue(*data, out, BitmapCap());
+        // A part that cannot be read says nothing is free there; zeros would say all is.
+        std::vector<ClusterSpan> lost;
+        ReadAttributeValue(*data, out, BitmapCap(), &lost);
+        for (const ClusterSpan& span : lost) {
+            const std::uint64_t from = static_cast<std::uint64_t>(span.First) * clusterBytes_;
+            const std::uint64_t to = from + static_cast<std::uint64_t>(span.Count) * clusterBytes_;
+            if (from < out.size())
+                std::fill(out.begin() + static_cast<std::ptrdiff_t>(from),
+                          out.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(to, out.size())),
+                          0xFF);
+        }
         return true;
     }
     const ByteReader v = data->Value();

@@ -16,6 +16,13 @@ namespace dorvane {
 class Attribute;
 class ScanContext;
 
+// Clusters that did not read as the disk's own: First is counted from the start of the
+// request.
+struct ClusterSpan {
+    std::int64_t First = 0;
+    std::int64_t Count = 0;
+};
+
 enum class NtfsOpenResult {
     Ok,
     ReaderFailed, // the volume could not be opened or read
@@ -54,15 +61,24 @@ class NtfsVolume {
     bool ReadFileRecord(std::int64_t n, std::vector<std::uint8_t>& record, bool fillCache);
     bool ReadFileRecordDirect(std::int64_t n, std::vector<std::uint8_t>& record);
 
-    // count clusters at lcn into dest; the part outside the volume and any part the device
-    // does not deliver are zero. Returns the bytes read from the device.
-    std::uint64_t ReadClusters(std::int64_t lcn, std::int64_t count, std::uint8_t* dest);
-    // count clusters of a stream from firstVcn; holes read as zeros. True when every
+    // count clusters at lcn into dest. Bytes that are not the disk's own (unreadable, past
+    // the end of the source or of the volume) are zeros. Returns how many clusters hold such
+    // bytes, and adds where they are to damagedAt when given.
+    std::int64_t ReadClusters(std::int64_t lcn, std::int64_t count, std::uint8_t* dest,
+                              std::vector<ClusterSpan>* damagedAt = nullptr);
+    // count clusters of a stream from firstVcn; holes read as zeros, damage as above (a run
+    // starting past the volume reads as zeros and counts as damaged). True when every
     // cluster was mapped.
-    bool ReadClusterRange(const RunMap& runs, std::int64_t firstVcn, std::int64_t count, std::uint8_t* dest);
-    // An attribute's whole value (allocated size when non-resident), at most maxBytes.
+    bool ReadClusterRange(const RunMap& runs, std::int64_t firstVcn, std::int64_t count, std::uint8_t* dest,
+                          std::vector<ClusterSpan>* damagedAt = nullptr);
+    // An attribute's whole value (allocated size when non-resident), at most maxBytes. False
+    // when a cluster is unmapped, damaged, or a resident value runs past its record.
     bool ReadAttributeValue(const Attribute& attribute, std::vector<std::uint8_t>& out,
-                            std::uint64_t maxBytes);
+                            std::uint64_t maxBytes, std::vector<ClusterSpan>* damagedAt = nullptr);
+
+    // Running totals of what this volume's reads could not get; compare two snapshots to
+    // learn whether the bytes read in between were all real.
+    const ReadDamage& Damage() const { return damage_; }
 
     // The $MFT's $BITMAP: bit n set when record n is in use. False when it has none.
     bool LoadMftBitmap(std::vector<std::uint8_t>& out);
@@ -76,6 +92,9 @@ class NtfsVolume {
     bool LoadMft();
     void MapMft();
     bool ReadMftBytes(std::uint64_t offset, std::uint8_t* dest, std::uint64_t count);
+    // n bytes at offset, zeros where the source gave none; what this read lost.
+    ReadDamage Fetch(std::uint8_t* dest, std::uint64_t n, std::int64_t offset);
+    void MarkDamagedCacheRecords();
     bool FillCache(std::int64_t vcn);
     bool TakeRecord(std::vector<std::uint8_t>& record);
     void ReportRecordError(std::int64_t n);
@@ -95,7 +114,9 @@ class NtfsVolume {
     std::vector<std::uint8_t> cache_;
     std::int64_t cacheStart_ = -1;
     std::int64_t cacheLength_ = 0;
-    std::int64_t cacheBlock_ = 0; // clusters per cache fill
+    std::int64_t cacheBlock_ = 0;    // clusters per cache fill
+    std::vector<bool> cacheDamaged_; // per record slot of the cache; empty when the fill was clean
+    ReadDamage damage_;
     bool recordErrorReported_ = false;
 };
 

@@ -1,5 +1,9 @@
 #include "ntfs/RunList.h"
 
+#include <optional>
+
+#include "base/CheckedMath.h"
+
 #include "ntfs/MftRecord.h"
 
 namespace dorvane {
@@ -49,8 +53,10 @@ VcnMapping MapVcn(const Attribute& attribute, std::int64_t vcn) {
     while (reader.Next(run)) {
         if (vcn < run.Vcn) return m; // cannot happen for VCNs that only grow; kept as a guard
         if (vcn < run.End()) {
+            const auto lcn = run.Hole() ? std::optional<std::int64_t>(0) : CheckedAdd(run.Lcn, vcn - run.Vcn);
+            if (!lcn) return m; // past the top of the cluster numbers
             m.Found = true;
-            m.Lcn = run.Hole() ? 0 : run.Lcn + (vcn - run.Vcn);
+            m.Lcn = *lcn;
             m.Left = run.Length - (vcn - run.Vcn);
             return m;
         }

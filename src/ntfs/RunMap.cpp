@@ -1,6 +1,9 @@
 #include "ntfs/RunMap.h"
 
 #include <algorithm>
+#include <optional>
+
+#include "base/CheckedMath.h"
 
 #include "ntfs/MftRecord.h"
 
@@ -46,8 +49,11 @@ VcnMapping RunMap::Map(std::int64_t vcn) const {
     }
     last_ = i;
     const Run& r = runs_[i];
+    // A run near the top of the cluster numbers maps to nothing rather than wrapping.
+    const auto lcn = r.Hole() ? std::optional<std::int64_t>(0) : CheckedAdd(r.Lcn, vcn - r.Vcn);
+    if (!lcn) return m;
     m.Found = true;
-    m.Lcn = r.Hole() ? 0 : r.Lcn + (vcn - r.Vcn);
+    m.Lcn = *lcn;
     m.Left = r.Length - (vcn - r.Vcn);
     return m;
 }

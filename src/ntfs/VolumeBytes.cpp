@@ -13,8 +13,22 @@ constexpr std::uint32_t kWindowSectors = 64;
 constexpr std::uint64_t kRequestMax = 1u << 30; // one TBuffer request
 } // namespace
 
+void VolumeBytes::CountShort(std::uint64_t count, std::uint64_t delivered) {
+    if (delivered < count) damage_.MissingSectors += (count - delivered + 511) / 512;
+}
+
 DriveBytes::DriveBytes(ScanContext& ctx, std::unique_ptr<TBuffer> reader, std::uint64_t length)
-    : ctx_(ctx), reader_(std::move(reader)), length_(length) {}
+    : ctx_(ctx), reader_(std::move(reader)), length_(length) {
+    // A bad sector reads as zeros and the rest of the request still comes: the damage
+    // counts tell what was not real.
+    reader_->ZeroFillDamage = true;
+}
+
+ReadDamage DriveBytes::Damage() const {
+    ReadDamage d = damage_;
+    d += reader_->Damage();
+    return d;
+}
 
 DriveBytes::~DriveBytes() = default;
 
@@ -33,7 +47,9 @@ bool DriveBytes::PrepareForClusters(std::uint64_t clusterBytes) {
     auto reader = TBuffer::OpenVolume(ctx_.source, ctx_.Reporter(), ctx_.texts, false,
                                       static_cast<std::uint32_t>(sectors));
     if (!reader || reader->Status != 0) return false;
+    damage_ += reader_->Damage(); // the totals outlive the reader they came from
     reader_ = std::move(reader);
+    reader_->ZeroFillDamage = true;
     return true;
 }
 
@@ -48,23 +64,29 @@ std::uint64_t DriveBytes::Read(void* dest, std::uint64_t count, std::int64_t off
         done += static_cast<std::uint64_t>(got);
         if (static_cast<std::uint64_t>(got) < want) break;
     }
+    if (done < count) damage_.MissingSectors += (count - done + 511) / 512; // never expected: zeros fill
     return done;
 }
 
 std::uint64_t DeviceBytes::Read(void* dest, std::uint64_t count, std::int64_t offset) {
-    if (offset < 0) return 0;
-    if (length_ > 0) {
-        if (offset >= length_) return 0;
-        count = std::min<std::uint64_t>(count, static_cast<std::uint64_t>(length_ - offset));
+    std::uint64_t got = 0;
+    if (offset >= 0 && (length_ <= 0 || offset < length_)) {
+        const std::uint64_t n =
+            length_ > 0 ? std::min<std::uint64_t>(count, static_cast<std::uint64_t>(length_ - offset))
+                        : count;
+        got = device_.ReadAt(dest, static_cast<std::size_t>(n), offset_ + offset);
     }
-    return device_.ReadAt(dest, static_cast<std::size_t>(count), offset_ + offset);
+    CountShort(count, got);
+    return got;
 }
 
 std::uint64_t MemoryBytes::Read(void* dest, std::uint64_t count, std::int64_t offset) {
-    if (offset < 0 || static_cast<std::uint64_t>(offset) >= image_.size()) return 0;
-    const std::uint64_t n =
-        std::min<std::uint64_t>(count, image_.size() - static_cast<std::uint64_t>(offset));
-    std::memcpy(dest, image_.data() + offset, n);
+    std::uint64_t n = 0;
+    if (offset >= 0 && static_cast<std::uint64_t>(offset) < image_.size()) {
+        n = std::min<std::uint64_t>(count, image_.size() - static_cast<std::uint64_t>(offset));
+        std::memcpy(dest, image_.data() + offset, n);
+    }
+    CountShort(count, n);
     return n;
 }
 

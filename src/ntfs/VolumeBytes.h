@@ -9,6 +9,7 @@
 #include <string>
 
 #include "volume/Device.h"
+#include "volume/ReadDamage.h"
 
 namespace dorvane {
 
@@ -18,12 +19,21 @@ class TBuffer;
 class VolumeBytes {
   public:
     virtual ~VolumeBytes() = default;
-    // Copies up to count bytes at volume offset; the bytes delivered.
+    // Copies up to count bytes at volume offset; the bytes delivered. Bytes that are not the
+    // disk's own (failed, or past the end) are counted in Damage(), whether they come back
+    // as zeros or not at all.
     virtual std::uint64_t Read(void* dest, std::uint64_t count, std::int64_t offset) = 0;
+    // Running totals of what reads could not deliver.
+    virtual ReadDamage Damage() const { return damage_; }
     // Told the cluster size once known, so that a window can hold a whole cluster.
     virtual bool PrepareForClusters(std::uint64_t /*clusterBytes*/) { return true; }
     // The volume's length in bytes when known, else 0.
     virtual std::uint64_t Length() const { return 0; }
+
+  protected:
+    // For sources without sectors of their own: what a short delivery of count bytes lost.
+    void CountShort(std::uint64_t count, std::uint64_t delivered);
+    ReadDamage damage_;
 };
 
 // A scan context's volume through TBuffer (64-sector window, re-opened with one
@@ -36,6 +46,7 @@ class DriveBytes final : public VolumeBytes {
     std::uint64_t Read(void* dest, std::uint64_t count, std::int64_t offset) override;
     bool PrepareForClusters(std::uint64_t clusterBytes) override;
     std::uint64_t Length() const override { return length_; }
+    ReadDamage Damage() const override;
 
   private:
     DriveBytes(ScanContext& ctx, std::unique_ptr<TBuffer> reader, std::uint64_t length);

@@ -46,7 +46,16 @@ FsProbeResult ProbeFilesystem(int fd, std::int64_t offset, std::int64_t size) {
     blkid_probe_enable_partitions(h.pr, 0);
     blkid_probe_enable_superblocks(h.pr, 1);
     blkid_probe_set_superblocks_flags(h.pr, BLKID_SUBLKS_LABEL | BLKID_SUBLKS_TYPE | BLKID_SUBLKS_VERSION);
-    if (blkid_do_safeprobe(h.pr) != 0) return r;
+    int found = blkid_do_safeprobe(h.pr);
+    if (found < 0) {
+        // A read failed somewhere another file system's signature would lie (a bad sector):
+        // the file systems analysed here may still be recognised by their own sectors.
+        static const char* kOwn[] = {"ntfs", "vfat", nullptr};
+        blkid_reset_probe(h.pr);
+        blkid_probe_filter_superblocks_type(h.pr, BLKID_FLTR_ONLYIN, const_cast<char**>(kOwn));
+        found = blkid_do_safeprobe(h.pr);
+    }
+    if (found != 0) return r;
     r.Type = Lookup(h.pr, "TYPE");
     r.Version = Lookup(h.pr, "VERSION");
     r.Label = Lookup(h.pr, "LABEL");

@@ -56,8 +56,9 @@ std::unique_ptr<TBuffer> TBuffer::OpenVolume(std::shared_ptr<ByteSource> source,
     r->buffer_.assign(std::size_t{512} * ClampSectors(windowSectors), 0);
     r->BufferBytes = static_cast<std::uint32_t>(r->buffer_.size());
     r->AdoptSectorSize();
+    // A boot sector that could not be read is no boot sector, whatever zeros stand for it.
     const std::int64_t delivered = r->ReadSectors(1, 0);
-    r->DeriveGeometry(delivered, fat);
+    r->DeriveGeometry(r->badSectors_.empty() ? delivered : 0, fat);
     return r;
 }
 
@@ -80,7 +81,7 @@ std::unique_ptr<TBuffer> TBuffer::OpenBootReader(std::shared_ptr<ByteSource> sou
     r->buffer_.assign(512, 0);
     r->BufferBytes = 512;
     r->AdoptSectorSize();
-    r->Status = r->ReadSectors(1, 0) > 0 ? 0 : 1;
+    r->Status = r->ReadSectors(1, 0) > 0 && r->badSectors_.empty() ? 0 : 1;
     return r;
 }
 
@@ -101,6 +102,7 @@ void TBuffer::AdoptSectorSize() {
 
 std::int64_t TBuffer::ReadSectors(std::uint16_t count, std::int64_t first) {
     windowBytes_ = 0; // the start of the buffer is about to change
+    badSectors_.clear();
     if (!source_) {
         BufferBytes = 0;
         return 0;
@@ -117,7 +119,7 @@ std::int64_t TBuffer::ReadSectors(std::uint16_t count, std::int64_t first) {
     std::int64_t pos = 0;
     int error = 0;
     std::int64_t got = 0;
-    if (first < 0 || __builtin_mul_overflow(first, bps, &pos)) {
+    if (first < 0 || __builtin_mul_overflow(first, bps, &pos) || pos > kInt64Max - want) {
         error = EINVAL;
     } else {
         ++deviceReads_;
@@ -125,13 +127,33 @@ std::int64_t TBuffer::ReadSectors(std::uint16_t count, std::int64_t first) {
         got = static_cast<std::int64_t>(r.bytes);
         error = r.error;
     }
-    if (got < want && error != 0)
+    if (got < want && error != 0) {
         LogError(FormatOsError(fmt::format("{}{}{}{}", texts_.Msg(msg::ReadErrorReadCount), want,
                                            texts_.Msg(msg::ReadErrorResult), got),
                                error),
                  false);
+        // One bad sector must not cost its neighbours in the same request.
+        if (error != EINVAL) got = RetrySectors(got / bps * bps, want, pos);
+    }
     BufferBytes = static_cast<std::uint32_t>(got);
     return got;
+}
+
+std::int64_t TBuffer::RetrySectors(std::int64_t at, std::int64_t want, std::int64_t pos) {
+    const std::int64_t bps = BytesPerSector;
+    while (at < want) {
+        ++deviceReads_;
+        const SourceRead r = source_->Read(buffer_.data() + at, static_cast<std::uint64_t>(bps), pos + at);
+        if (r.bytes == static_cast<std::uint64_t>(bps)) {
+            at += bps;
+            continue;
+        }
+        if (r.error == 0) return at + static_cast<std::int64_t>(r.bytes); // the source ends here
+        std::memset(buffer_.data() + at, 0, static_cast<std::size_t>(bps));
+        badSectors_.push_back(static_cast<std::uint32_t>(at / bps));
+        at += bps;
+    }
+    return want;
 }
 
 void TBuffer::DeriveGeometry(std::int64_t delivered, bool fat) {
@@ -172,10 +194,12 @@ void TBuffer::ResizeBuffer(std::int32_t sectorSize, std::uint32_t sectors) {
     sectors = std::min(sectors, kMaxWindowSectors);
     std::vector<std::uint8_t> next(static_cast<std::size_t>(sectorSize) * sectors, 0);
     std::copy_n(buffer_.begin(), std::min(buffer_.size(), next.size()), next.begin());
-    if (sectorSize != BytesPerSector)
+    if (sectorSize != BytesPerSector) {
         windowBytes_ = 0; // sector numbers of the old size mean nothing now
-    else
+        badSectors_.clear();
+    } else {
         windowBytes_ = std::min(windowBytes_, static_cast<std::int64_t>(next.size()));
+    }
     buffer_.swap(next);
     BytesPerSector = sectorSize;
     BufferBytes = static_cast<std::uint32_t>(buffer_.size());
@@ -220,9 +244,28 @@ std::int64_t TBuffer::PlanWindow(std::int64_t offset) {
     return n;
 }
 
+std::int64_t TBuffer::FirstBadSector(std::int64_t from, std::int64_t to) const {
+    const auto it =
+        std::lower_bound(badSectors_.begin(), badSectors_.end(), static_cast<std::uint32_t>(from));
+    return it != badSectors_.end() && static_cast<std::int64_t>(*it) < to ? *it : to;
+}
+
+std::uint64_t TBuffer::SectorsTouched(std::uint64_t count, std::int64_t offset) const {
+    const auto bps = static_cast<std::uint64_t>(BytesPerSector);
+    const std::uint64_t lead = offset > 0 ? static_cast<std::uint64_t>(offset) % bps : 0;
+    return (lead + count + bps - 1) / bps;
+}
+
 std::int64_t TBuffer::ReadBytes(std::uint32_t count, void* dest, std::int64_t offset) {
     auto* out = static_cast<std::uint8_t*>(dest);
     std::int64_t copied = 0;
+    // The rest of the request lies past the end of the source or the volume.
+    const auto missing = [&] {
+        damage_.MissingSectors += SectorsTouched(count, offset);
+        if (!ZeroFillDamage) return;
+        std::memset(out, 0, count);
+        copied += count;
+    };
     while (count > 0 && BytesPerSector > 0) {
         const std::int64_t bps = BytesPerSector;
         std::int64_t s = 0;
@@ -231,12 +274,16 @@ std::int64_t TBuffer::ReadBytes(std::uint32_t count, void* dest, std::int64_t of
         } else {
             const std::int64_t n = PlanWindow(offset);
             // A negative offset names no byte of the volume, whatever window was planned.
-            if (n <= 0 || offset < 0) break;
+            if (n <= 0 || offset < 0) {
+                missing();
+                break;
+            }
             // The one-sector window just past the end holds nothing of the volume: that read
             // fails here without asking the device.
             if (WindowStart >= SaturatingMul(TotalClusters, SectorsPerCluster)) {
                 windowBytes_ = 0;
                 BufferBytes = 0;
+                missing();
                 break;
             }
             const std::int64_t delivered = ReadSectors(static_cast<std::uint16_t>(n), WindowStart);
@@ -245,7 +292,10 @@ std::int64_t TBuffer::ReadBytes(std::uint32_t count, void* dest, std::int64_t of
                 continue;
             }
             windowBytes_ = delivered;
-            if (delivered == 0) break;
+            if (delivered == 0) { // nothing of the source there
+                missing();
+                break;
+            }
             s = offset % bps;
         }
         if (s >= windowBytes_) {
@@ -253,14 +303,31 @@ std::int64_t TBuffer::ReadBytes(std::uint32_t count, void* dest, std::int64_t of
             if (s > windowBytes_)
                 LogError(fmt::format("{}{}||{}||{}", texts_.Msg(msg::StartOffsetError), s, offset, bps),
                          true);
+            missing();
             break;
         }
-        const std::int64_t m = std::min<std::int64_t>(count, windowBytes_ - s);
+        std::int64_t m = std::min<std::int64_t>(count, windowBytes_ - s);
+        const std::int64_t lastSector = (s + m - 1) / bps + 1;
+        const std::int64_t bad = FirstBadSector(s / bps, lastSector);
+        bool stop = false;
+        if (bad < lastSector) {
+            if (ZeroFillDamage) {
+                const auto end = std::lower_bound(badSectors_.begin(), badSectors_.end(),
+                                                  static_cast<std::uint32_t>(lastSector));
+                damage_.UnreadableSectors += static_cast<std::uint64_t>(
+                    end - std::lower_bound(badSectors_.begin(), end, static_cast<std::uint32_t>(bad)));
+            } else {
+                m = std::max<std::int64_t>(bad * bps - s, 0);
+                ++damage_.UnreadableSectors;
+                stop = true;
+            }
+        }
         std::memcpy(out, buffer_.data() + s, static_cast<std::size_t>(m));
         out += m;
         offset += m;
         copied += m;
         count -= static_cast<std::uint32_t>(m);
+        if (stop) break;
     }
     return copied;
 }

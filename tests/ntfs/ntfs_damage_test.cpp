@@ -14,6 +14,7 @@
 #include "ntfs/NtfsDefaultScan.h"
 #include "ntfs/NtfsExtract.h"
 
+#include "support/FailingSource.h"
 #include "support/TestContext.h"
 
 namespace dorvane::test {
@@ -156,6 +157,82 @@ TEST(NtfsDamage, RunListsPointingPastTheVolumeOrBrokenGiveRecordBroken) {
     EXPECT_EQ(broken->Condition, 0);
     MemorySink sink2;
     EXPECT_EQ(ReadNtfsFileData(test::Ctx(s), *broken, sink2, true), kReadRecordBroken);
+}
+
+TEST(NtfsDamage, SizesTheRecordOrTheVolumeCannotHoldAreDamageNeverZeros) {
+    struct Case {
+        const char* what;
+        std::uint32_t record;
+        unsigned field; // of the $DATA attribute
+        std::vector<std::uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"resident length past its record", 91, 0x10, Le(0xFFFFFFFF, 4)}, // tiny-deleted.txt
+        {"data size past its runs and the volume", 88, 0x30, Le(std::uint64_t{1} << 40, 8)},
+        {"data size past its runs", 88, 0x30, Le(3 * 4096, 8)}, // DELETED.TXT has two clusters
+    };
+    for (const Case& c : cases) {
+        FatTestImage image;
+        if (!image.Load("ntfs")) GTEST_FAIL() << "fixture ntfs missing";
+        RecordMap map(image);
+        image.Patch(map.AttributeOffset(c.record, 0x80) + c.field, c.bytes);
+        Session& s = image.Open();
+        ASSERT_EQ(NtfsDefaultScan(test::Ctx(s)), 1);
+        const FileInfo* f = FindByRecord(s, static_cast<int>(c.record));
+        ASSERT_TRUE(f) << c.what;
+        EXPECT_LT(f->Condition, 100) << c.what;
+        MemorySink sink;
+        EXPECT_EQ(ReadNtfsFileData(test::Ctx(s), *f, sink, true), kReadRecordBroken) << c.what;
+        EXPECT_TRUE(sink.Data().empty()) << c.what;
+    }
+}
+
+TEST(NtfsDamage, AnUnreadableBitmapSaysNothingIsFree) {
+    FatTestImage image;
+    if (!image.Load("ntfs")) GTEST_FAIL() << "fixture ntfs missing";
+    RecordMap map(image);
+    // $Bitmap's data: the first run of record 6.
+    const auto runs = image.Read(map.RunListOffset(6), 16);
+    const unsigned lengthBytes = runs[0] & 0x0F;
+    std::int64_t lcn = 0;
+    for (unsigned i = 0; i < (runs[0] >> 4); ++i)
+        lcn |= std::int64_t{runs[1 + lengthBytes + i]} << (8 * i);
+    Session& s = image.Open();
+    ScanContext ctx = s.MakeContext(0, s.Reporter());
+    const auto cluster = static_cast<std::int64_t>(map.Fields().ClusterBytes());
+    ctx.source =
+        std::make_shared<FailingSource>(ctx.source, std::vector<ByteRange>{{lcn * cluster, cluster}});
+    ASSERT_EQ(NtfsDefaultScan(ctx), 1);
+    ASSERT_GT(s.catalogue.Count(), 10u);
+    for (std::size_t i = 0; i < s.catalogue.Count(); ++i) {
+        const FileInfo& f = s.catalogue.At(i);
+        if (f.Size > 1024) { // resident ones need no bitmap
+            EXPECT_EQ(f.Condition, 0) << f.Name;
+        }
+    }
+}
+
+TEST(NtfsDamage, AnUnreadableSectorInsideAnMftRecordCostsThatRecordOnly) {
+    FatTestImage image;
+    if (!image.Load("ntfs")) GTEST_FAIL() << "fixture ntfs missing";
+    RecordMap map(image);
+    Session& s = image.Open();
+    ASSERT_EQ(NtfsDefaultScan(test::Ctx(s)), 1);
+    const std::size_t sound = s.catalogue.Count();
+    ASSERT_TRUE(FindByRecord(s, 89));
+    ASSERT_TRUE(FindByRecord(s, 95));
+
+    // The second sector of record 89: the record still starts with "FILE", but half of it
+    // is gone; the records after it in the same cache block are whole.
+    Session& again = image.Open();
+    ScanContext ctx = again.MakeContext(0, again.Reporter());
+    ctx.source = std::make_shared<FailingSource>(ctx.source,
+                                                 std::vector<ByteRange>{{map.RecordOffset(89) + 512, 512}});
+    ASSERT_EQ(NtfsDefaultScan(ctx), 1);
+    EXPECT_EQ(again.catalogue.Count(), sound - 1);
+    EXPECT_FALSE(FindByRecord(again, 89));
+    EXPECT_TRUE(FindByRecord(again, 88));
+    EXPECT_TRUE(FindByRecord(again, 95));
 }
 
 TEST(NtfsDamage, TornRecordsAreRepairedSilently) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 #include <numeric>
 
@@ -255,6 +257,27 @@ TEST(RunMap, JoinsExtentsInVcnOrderAndDropsOverlaps) {
     EXPECT_EQ(map.Map(7).Lcn, 0);
     EXPECT_EQ(map.Map(12).Lcn, 302);
     EXPECT_FALSE(map.Map(20).Found);
+}
+
+TEST(RunMap, ClusterNumbersNearTheTopMapToNothingInsteadOfWrapping) {
+    // One run of 16 clusters starting 4 below the largest cluster number.
+    SynRecord rec;
+    rec.NonResident(0x80, 0, 15, {{std::numeric_limits<std::int64_t>::max() - 4, 16}}, 16 * 4096, 16 * 4096);
+    auto b = rec.Bytes();
+    ApplyFixups(b);
+    const auto a = FindAttribute(R(b), 0x80);
+    ASSERT_TRUE(a);
+    RunMap map;
+    map.AddExtent(*a);
+    map.Finish();
+    for (const std::int64_t vcn : {0, 4}) {
+        EXPECT_TRUE(MapVcn(*a, vcn).Found) << vcn;
+        EXPECT_TRUE(map.Map(vcn).Found) << vcn;
+    }
+    for (const std::int64_t vcn : {5, 15}) {
+        EXPECT_FALSE(MapVcn(*a, vcn).Found) << vcn;
+        EXPECT_FALSE(map.Map(vcn).Found) << vcn;
+    }
 }
 
 TEST(Utf16, ConvertsNamesAndMarksWhatCannotBeText) {

@@ -14,6 +14,7 @@
 
 #include "app/Session.h"
 #include "base/MessageIds.h"
+#include "support/FailingSource.h"
 #include "support/TempDir.h"
 #include "volume/DriveSource.h"
 #include "volume/TBuffer.h"
@@ -471,6 +472,80 @@ TEST_F(TBufferTest, AbsurdSectorCountFromBootSector) {
     for (std::int64_t offset : {std::int64_t{1} << 40, std::numeric_limits<std::int64_t>::max() - 4096})
         EXPECT_EQ(r->ReadBytes(4096, buf.data(), offset), 0);
     EXPECT_EQ(ReadAndCompare(*r, path, 512, 512), 512);
+}
+
+// A volume of sectors numbered in their bytes, whose boot sector claims claimed sectors
+// (only held of them are there).
+std::shared_ptr<MemorySource> NumberedVolume(std::uint32_t held, std::uint64_t claimed) {
+    Bytes image(std::size_t{held} * 512);
+    for (std::size_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<std::uint8_t>(i / 512 + 1);
+    image[0x0D] = 1;
+    const Bytes total = Le(claimed, 8);
+    std::copy(total.begin(), total.end(), image.begin() + 0x28);
+    return std::make_shared<MemorySource>(std::move(image));
+}
+
+TEST_F(TBufferTest, AnUnreadableSectorCostsItselfOnlyAndIsCounted) {
+    const auto volume = NumberedVolume(128, 128);
+    for (const bool zeroFill : {false, true}) {
+        auto failing =
+            std::make_shared<test::FailingSource>(volume, std::vector<test::ByteRange>{{10 * 512 + 100, 10}});
+        auto r = TBuffer::OpenVolume(failing, view, session.texts, false, 64);
+        ASSERT_EQ(r->Status, 0);
+        r->ZeroFillDamage = zeroFill;
+        Bytes got(20 * 512, 0xCC);
+        const std::int64_t n = r->ReadBytes(static_cast<std::uint32_t>(got.size()), got.data(), 0);
+        Bytes want(20 * 512);
+        volume->Read(want.data(), want.size(), 0);
+        EXPECT_EQ(r->Damage().UnreadableSectors, 1u) << zeroFill;
+        EXPECT_EQ(r->Damage().MissingSectors, 0u);
+        if (zeroFill) {
+            // Zeros stand for sector 10 alone; the sectors after it in the same window are real.
+            std::fill_n(want.begin() + 10 * 512, 512, std::uint8_t{0});
+            EXPECT_EQ(n, 20 * 512);
+            EXPECT_EQ(got, want);
+        } else {
+            EXPECT_EQ(n, 10 * 512);
+            EXPECT_TRUE(std::equal(want.begin(), want.begin() + n, got.begin()));
+        }
+        // Sectors the window holds beyond the request are not charged to it.
+        const ReadDamage before = r->Damage();
+        EXPECT_EQ(r->ReadBytes(512, got.data(), 30 * 512), 512);
+        EXPECT_EQ(r->Damage(), before);
+        EXPECT_FALSE(view.lines.empty()); // the failed device read is logged
+    }
+}
+
+TEST_F(TBufferTest, BytesPastTheEndOfTheSourceAreCountedMissing) {
+    const auto volume = NumberedVolume(50, 128); // an image cut after 50 of 128 sectors
+    for (const bool zeroFill : {false, true}) {
+        auto r = TBuffer::OpenVolume(volume, view, session.texts, false, 64);
+        r->ZeroFillDamage = zeroFill;
+        Bytes got(2048, 0xCC);
+        const std::int64_t n = r->ReadBytes(2048, got.data(), 49 * 512);
+        EXPECT_EQ(n, zeroFill ? 2048 : 512);
+        EXPECT_EQ(got[0], 50);
+        if (zeroFill) {
+            EXPECT_EQ(got[2047], 0);
+        }
+        EXPECT_EQ(r->Damage().MissingSectors, 3u);
+        EXPECT_EQ(r->Damage().UnreadableSectors, 0u);
+        // Past the end of the source at an offset inside a sector: counted, and no error.
+        EXPECT_EQ(r->ReadBytes(10, got.data(), 60 * 512 + 50), zeroFill ? 10 : 0);
+        EXPECT_EQ(r->Damage().MissingSectors, 4u);
+        // Past the volume's own end as well.
+        EXPECT_EQ(r->ReadBytes(512, got.data(), 200 * 512), zeroFill ? 512 : 0);
+        EXPECT_EQ(r->Damage().MissingSectors, 5u);
+    }
+    EXPECT_TRUE(view.lines.empty()); // the end of an image is no read error
+}
+
+TEST_F(TBufferTest, AnUnreadableBootSectorIsNoVolume) {
+    auto failing =
+        std::make_shared<test::FailingSource>(NumberedVolume(128, 128), std::vector<test::ByteRange>{{0, 1}});
+    EXPECT_EQ(TBuffer::OpenVolume(failing, view, session.texts, false, 64)->Status, 2);
+    EXPECT_EQ(TBuffer::OpenBootReader(failing, view, session.texts)->Status, 1);
 }
 
 } // namespace
