@@ -159,6 +159,12 @@ int Recovery::RecoverOne(const FileInfo& record, bool keepFolders) {
         if (!sink.Flush() && code == kReadOk) code = kReadWriteFailed;
         written = sink.Written();
     }
+    // A stop or data that could not be decoded leaves an empty file: none of its bytes
+    // can be trusted to be the file's.
+    if (code == kReadStopped || code == kReadCompressedCorrupt || code == kReadRecordNotFound ||
+        code == kReadDataNotFound || code == kReadRecordBroken) {
+        if (::ftruncate(out.fd.Get(), 0) == 0) written = 0;
+    }
     if (code == kReadOk && session_.settings.rts) RestoreTimes(record, out.fd.Get());
     if (::close(out.fd.Release()) != 0 && code == kReadOk) code = kReadWriteFailed;
     // A file whose reader failed stays as far as it was written, under a name that says

@@ -363,6 +363,26 @@ TEST_F(RecoveryTest, NoFileGrowsPastTheVolumeItCameFrom) {
     EXPECT_THAT(view.lines, Contains("Error: Read Error: " + (Out() / "huge.bin.partial").string()));
 }
 
+// A stop or undecodable data leaves an empty file; a read error keeps what was read as
+// a partial file.
+TEST_F(RecoveryTest, StoppedAndUndecodableFilesAreEmptiedReadErrorsKeptPartial) {
+    Add("stopped.bin", "D:\\", 100);
+    Add("garbled.bin", "D:\\", 100);
+    Add("unreadable.bin", "D:\\", 100);
+    hook = [&](const FileInfo& r, DataSink& sink) {
+        sink.Write("half of it", 10);
+        if (r.Name == "stopped.bin") return int{kReadStopped};
+        return r.Name == "garbled.bin" ? int{kReadCompressedCorrupt} : int{kReadVolumeError};
+    };
+    auto run = Run();
+    for (std::size_t i = 0; i < 3; ++i)
+        run.RecoverOne(session.catalogue.At(i), true);
+    EXPECT_EQ(fs::file_size(Out() / "stopped.bin"), 0u);
+    EXPECT_EQ(fs::file_size(Out() / "garbled.bin"), 0u);
+    EXPECT_FALSE(fs::exists(Out() / "unreadable.bin"));
+    EXPECT_EQ(ReadFile(Out() / "unreadable.bin.partial"), "half of it");
+}
+
 TEST_F(RecoveryTest, StopLeavesTheRestCheckedWithTheirFullSizes) {
     constexpr std::int64_t kGiB = std::int64_t{1} << 30;
     for (int i = 0; i < 5; ++i)
