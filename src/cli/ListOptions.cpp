@@ -17,7 +17,7 @@ namespace {
 std::string JoinNames(const std::vector<std::string>& names) {
     std::string s;
     for (const auto& n : names)
-        s += (s.empty() ? "" : ", ") + n;
+        s += (s.empty() ? "\"" : ", \"") + n + '"'; // quoted: some names hold commas
     return s;
 }
 
