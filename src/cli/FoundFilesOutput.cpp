@@ -6,6 +6,7 @@
 
 #include "app/Session.h"
 #include "cli/CliScan.h"
+#include "view/FileTypeTable.h"
 
 namespace dorvane::cli {
 
@@ -40,11 +41,27 @@ const char* SourceName(int source) {
     }
 }
 
+// A record may stand in more than one category (an extension of two groups).
+std::vector<std::string> CategoryNames(const FileInfo& f, const FileTypeTable& table) {
+    std::vector<std::string> names;
+    const auto& cats = table.Categories();
+    for (std::size_t n = 0; n < cats.size(); ++n)
+        if (f.InCategory(static_cast<unsigned>(n))) names.push_back(cats[n].Name);
+    return names;
+}
+
+std::string JoinCategories(const std::vector<std::string>& names) {
+    std::string s;
+    for (const auto& n : names)
+        s += (s.empty() ? "" : ";") + n;
+    return s;
+}
+
 } // namespace
 
-std::size_t PrintFoundFiles(Session& session, OutputFormat format, std::FILE* out) {
-    Catalogue& cat = session.catalogue;
-    cat.BuildView(0, 0, 0, session.drives);
+std::size_t PrintFoundFiles(Session& session, const FileTypeTable& table, OutputFormat format,
+                            std::FILE* out) {
+    const Catalogue& cat = session.catalogue;
     const auto& rows = cat.ViewRows();
     if (format == OutputFormat::Json) {
         // One object per line, written as it is made: no document of a million files is
@@ -73,6 +90,8 @@ std::size_t PrintFoundFiles(Session& session, OutputFormat format, std::FILE* ou
                    {"drive_index", f.DriveIndex},
                    {"exists", f.Exists},
                    {"encrypted", f.Encrypted},
+                   {"categories", CategoryNames(f, table)},
+                   {"group", std::string(table.GroupNameOf(f.TypeIndex))},
                    {"position", pos}};
             std::fputs(first ? "\n  " : ",\n  ", out);
             first = false;
@@ -81,12 +100,15 @@ std::size_t PrintFoundFiles(Session& session, OutputFormat format, std::FILE* ou
         }
         std::fputs(first ? "]\n" : "\n]\n", out);
     } else if (format == OutputFormat::Csv) {
-        std::fprintf(out, "name,folder,size,condition,condition_value,created,modified,source,record_id\n");
+        std::fprintf(out, "name,folder,size,condition,condition_value,created,modified,source,record_id,"
+                          "categories,group\n");
         for (auto pos : rows) {
             const FileInfo& f = cat.At(pos);
-            fmt::print(out, "{},{},{},{},{},{},{},{},{}\n", CsvField(f.Name), CsvField(f.FolderText()),
+            fmt::print(out, "{},{},{},{},{},{},{},{},{},{},{}\n", CsvField(f.Name), CsvField(f.FolderText()),
                        f.Size, CsvField(ConditionText(f.Condition, session.texts)), f.Condition,
-                       FormatDate(f.Created), FormatDate(f.Modified), SourceName(f.Source), f.RecordId);
+                       FormatDate(f.Created), FormatDate(f.Modified), SourceName(f.Source), f.RecordId,
+                       CsvField(JoinCategories(CategoryNames(f, table))),
+                       CsvField(std::string(table.GroupNameOf(f.TypeIndex))));
         }
     } else {
         std::fprintf(out, "%s\n",

@@ -5,14 +5,17 @@
 #include <string>
 
 namespace dorvane {
+class FileTypeTable;
 class Session;
-}
+} // namespace dorvane
 
 namespace dorvane::cli {
 
 enum class OutputFormat { Table, Json, Csv };
 
-// Prints the rows of the current view; returns how many were printed.
-std::size_t PrintFoundFiles(Session& session, OutputFormat format, std::FILE* out = stdout);
+// Prints the rows of the catalogue's current view, JSON and CSV with each file's categories
+// and type group from table (the catalogue classified by it); returns how many were printed.
+std::size_t PrintFoundFiles(Session& session, const FileTypeTable& table, OutputFormat format,
+                            std::FILE* out = stdout);
 
 } // namespace dorvane::cli

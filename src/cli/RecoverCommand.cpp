@@ -1,7 +1,5 @@
 #include <CLI/CLI.hpp>
-#include <cctype>
 #include <cstdio>
-#include <fnmatch.h>
 #include <optional>
 #include <unistd.h>
 
@@ -16,6 +14,7 @@
 #include "cli/Commands.h"
 #include "cli/ExitCodes.h"
 #include "cli/Interrupt.h"
+#include "cli/NameMatch.h"
 
 namespace dorvane::cli {
 
@@ -54,21 +53,6 @@ class CliPrompts final : public RecoveryPrompts {
   private:
     bool yes_;
 };
-
-bool NameMatches(const std::string& name, const std::vector<std::string>& patterns) {
-    for (const auto& p : patterns) {
-        if (p.find_first_of("*?[") != std::string::npos) {
-            if (::fnmatch(p.c_str(), name.c_str(), FNM_CASEFOLD) == 0) return true;
-        } else if (p.size() == name.size() &&
-                   std::equal(p.begin(), p.end(), name.begin(), [](char a, char b) {
-                       return std::tolower(static_cast<unsigned char>(a)) ==
-                              std::tolower(static_cast<unsigned char>(b));
-                   })) {
-            return true;
-        }
-    }
-    return false;
-}
 
 int RunRecover(Session& session, const RecoverOptions& o) {
     if (!o.all && o.names.empty()) {

@@ -5,35 +5,46 @@
 #include "cli/Commands.h"
 #include "cli/ExitCodes.h"
 #include "cli/FoundFilesOutput.h"
+#include "cli/ListOptions.h"
+#include "view/CustomFilter.h"
+#include "view/FileTypeClassifier.h"
+#include "view/FileTypeTable.h"
 
 namespace dorvane::cli {
 
 namespace {
 struct ScanCommandOptions {
     ScanOptions scan;
+    ListOptions list;
     bool json = false;
     bool csv = false;
 };
+
+int RunScanCommand(Session& session, const ScanCommandOptions& o) {
+    FileTypeTable table;
+    table.LoadFromTexts(session.texts);
+    // Bad names, sizes or dates are told before a long scan, not after it.
+    const auto selection = MakeListSelection(o.list, table);
+    if (!selection) return kBadUsage;
+    const int rc = RunScan(session, o.scan);
+    if (rc != kOk && rc != kInterrupted) return rc;
+    FileTypeClassifier(table).ClassifyCatalogue(session.catalogue);
+    BuildFilteredView(session.catalogue, 0, 0, selection->typeCode, session.drives, selection->filter);
+    const auto format = o.json ? OutputFormat::Json : o.csv ? OutputFormat::Csv : OutputFormat::Table;
+    const std::size_t n = PrintFoundFiles(session, table, format);
+    if (rc == kInterrupted) return rc;
+    return n ? kOk : kNothingFound;
+}
 } // namespace
 
 void AddScanCommand(CLI::App& app, Session& session, Runner& run) {
     auto o = std::make_shared<ScanCommandOptions>();
     CLI::App* cmd = app.add_subcommand("scan", "Scan drives or images and list the files found");
     AddScanOptions(*cmd, o->scan);
+    AddListOptions(*cmd, o->list);
     auto* json = cmd->add_flag("--json", o->json, "Print the found files as JSON");
     cmd->add_flag("--csv", o->csv, "Print the found files as CSV")->excludes(json);
-    cmd->callback([&session, &run, o] {
-        run = [&session, o]() -> int {
-            const int rc = RunScan(session, o->scan);
-            if (rc != kOk && rc != kInterrupted) return rc;
-            const auto format = o->json  ? OutputFormat::Json
-                                : o->csv ? OutputFormat::Csv
-                                         : OutputFormat::Table;
-            const std::size_t n = PrintFoundFiles(session, format);
-            if (rc == kInterrupted) return rc;
-            return n ? kOk : kNothingFound;
-        };
-    });
+    cmd->callback([&session, &run, o] { run = [&session, o] { return RunScanCommand(session, *o); }; });
 }
 
 } // namespace dorvane::cli

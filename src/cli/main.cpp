@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
     cli::AddDrivesCommand(app, session, run);
     cli::AddScanCommand(app, session, run);
     cli::AddRecoverCommand(app, session, run);
+    cli::AddPreviewCommand(app, session, run);
     cli::AddSettingsCommand(app, session, run);
 
     try {

@@ -1,16 +1,19 @@
-// dorvane-cli from the outside: exit codes, JSON, settings kept across runs, and a
-// recovery checked against the fixture manifest.
+// dorvane-cli from the outside: exit codes, JSON, settings kept across runs, a recovery
+// checked against the fixture manifest, the listing by type and filter, and previews.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <sys/wait.h>
+#include <vector>
 
 #include "support/Sha256.h"
 #include "support/TempDir.h"
@@ -25,10 +28,12 @@ struct CliRun {
     std::string out;
 };
 
-// Runs the CLI with its config in dir; stdout captured, stderr dropped.
-CliRun Cli(const fs::path& dir, const std::string& args) {
+// Runs the CLI with its config in dir; stdout captured, stderr dropped or (withErrors)
+// captured after it.
+CliRun Cli(const fs::path& dir, const std::string& args, bool withErrors = false) {
     const std::string cmd = "XDG_CONFIG_HOME='" + (dir / "config").string() + "' HOME='" + dir.string() +
-                            "' '" + DORVANE_CLI + "' " + args + " 2>/dev/null </dev/null";
+                            "' '" + DORVANE_CLI + "' " + args + (withErrors ? " 2>&1" : " 2>/dev/null") +
+                            " </dev/null";
     CliRun r;
     FILE* p = ::popen(cmd.c_str(), "r");
     if (!p) return r;
@@ -153,6 +158,282 @@ TEST(Cli, ScanAndRecoverTheDemoImage) {
     for (const auto& e : fs::recursive_directory_iterator(out))
         files += e.is_regular_file();
     EXPECT_EQ(files, 2 * want.size());
+}
+
+} // namespace
+} // namespace dorvane
+
+// Listing by type and filter, and previews.
+namespace dorvane {
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        lines.push_back(line);
+    return lines;
+}
+
+bool Has(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// The sizes of the files a scan lists as JSON, sorted; they tell the fixture's files
+// apart where a deleted FAT name lost its first letter.
+std::vector<std::int64_t> ListedSizes(const fs::path& dir, const std::string& args) {
+    const CliRun r = Cli(dir, "scan -q --json " + args);
+    if (r.code != 0 && r.code != 1) ADD_FAILURE() << args << ": exit " << r.code;
+    std::vector<std::int64_t> sizes;
+    for (const auto& f : nlohmann::json::parse(r.out))
+        sizes.push_back(f["size"].get<std::int64_t>());
+    std::sort(sizes.begin(), sizes.end());
+    return sizes;
+}
+
+TEST(CliList, CategoriesAndGroupsOfTheFat12Fixture) {
+    test::TempDir tmp;
+    const std::string img = Quote(test::FixtureImage("fat12.img", tmp.path()));
+    ASSERT_NE(img, "''");
+
+    // Every listed file carries its categories and type group.
+    const auto all = nlohmann::json::parse(Cli(tmp.path(), "scan -q --json " + img).out);
+    ASSERT_FALSE(all.empty());
+    std::map<std::string, std::string> groupOf;
+    for (const auto& f : all) {
+        ASSERT_EQ(f["categories"].size(), 1u) << f["name"];
+        groupOf[f["name"]] = f["group"];
+        const std::string name = f["name"];
+        if (name.ends_with(".txt") || name.ends_with(".TXT")) {
+            EXPECT_EQ(f["categories"][0], "Documents") << name;
+            EXPECT_EQ(f["group"], "Text Documents") << name;
+        }
+    }
+    EXPECT_EQ(groupOf["_oliday.jpg"], "JPEG Standard Graphics");
+    EXPECT_EQ(groupOf["Ünïcödé Фото.gif"], "GIF graphics");
+    EXPECT_EQ(groupOf["_ONFIG.SYS"], "Other Files");
+
+    // Names of the table, letter case aside.
+    EXPECT_EQ(ListedSizes(tmp.path(), "--category 'PHOTOS AND IMAGES' " + img),
+              (std::vector<std::int64_t>{4000, 5226, 32764}));
+    EXPECT_EQ(ListedSizes(tmp.path(), "--group 'jpeg standard graphics' " + img),
+              (std::vector<std::int64_t>{4000, 32764}));
+    EXPECT_EQ(ListedSizes(tmp.path(), "--category 'uncategorized files' " + img),
+              (std::vector<std::int64_t>{350}));
+    EXPECT_EQ(Cli(tmp.path(), "scan -q --category Archives " + img).code, 1);
+
+    // The overwritten files of the fixture, and the filter's hiding them.
+    const std::size_t shown = ListedSizes(tmp.path(), img).size();
+    EXPECT_EQ(ListedSizes(tmp.path(), "--hide-overwritten " + img).size(), shown - 3);
+
+    const CliRun csv = Cli(tmp.path(), "scan -q --csv --group 'GIF graphics' " + img);
+    ASSERT_EQ(csv.code, 0);
+    const auto rows = Lines(csv.out);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_TRUE(rows[0].ends_with(",categories,group")) << rows[0];
+    EXPECT_TRUE(rows[1].ends_with(",Photos and Images,GIF graphics")) << rows[1];
+}
+
+// A floppy made with mkfs.fat and mtools: deleted files of known sizes and days, some
+// temporary by name or folder.
+std::string MakeFilterImage(const fs::path& dir) {
+    const fs::path src = dir / "src";
+    fs::create_directories(src);
+    struct File {
+        const char* name;
+        std::size_t size;
+        const char* time;
+    };
+    const File files[] = {{"plain.txt", 2048, "2021-03-05 00:00:00"},
+                          {"report_temp.doc", 100, "2021-03-04 12:00:00"},
+                          {"setup.tmp", 10, "2021-03-05 10:00:00"},
+                          {"notes.txt", 3000, "2021-03-06 08:00:00"},
+                          {"keep.txt", 500, "2021-03-05 10:00:00"}};
+    std::string touch;
+    for (const File& f : files) {
+        std::ofstream(src / f.name) << std::string(f.size, 'x');
+        touch += std::string(" && touch -d '") + f.time + "' '" + (src / f.name).string() + "'";
+    }
+    const std::string img = (dir / "filter.img").string();
+    const std::string i = " -i '" + img + "' ";
+    const std::string s = src.string() + "/";
+    // UTC: the FAT entries then hold the times as written above.
+    const std::string cmd =
+        "export TZ=UTC MTOOLS_SKIP_CHECK=1; mkfs.fat -C '" + img + "' 1440 >/dev/null" + touch + " && mmd" +
+        i + "::/Temp ::/Tmpfiles && mcopy -m" + i + "'" + s + "plain.txt' '" + s + "report_temp.doc' '" + s +
+        "setup.tmp' :: && mcopy -m" + i + "'" + s + "notes.txt' ::/Temp && mcopy -m" + i + "'" + s +
+        "keep.txt' ::/Tmpfiles && mdel" + i +
+        "::/plain.txt ::/report_temp.doc ::/setup.tmp ::/Temp/notes.txt ::/Tmpfiles/keep.txt";
+    if (std::system(cmd.c_str()) != 0) return {};
+    return img;
+}
+
+TEST(CliList, FilterOptionsTestLikeTheFilter) {
+    test::TempDir tmp;
+    const std::string made = MakeFilterImage(tmp.path());
+    if (made.empty()) GTEST_FAIL() << "mkfs.fat or mtools unavailable";
+    const std::string img = " " + Quote(made);
+    using Sizes = std::vector<std::int64_t>;
+    ASSERT_EQ(ListedSizes(tmp.path(), img), (Sizes{10, 100, 500, 2048, 3000}));
+
+    const struct {
+        const char* args;
+        Sizes sizes;
+    } cases[] = {
+        // A part of the name, letter case aside; the folder does not count.
+        {"--name TEMP", {100}},
+        {"--name .Txt", {500, 2048, 3000}},
+        // Strict comparisons: 2048 bytes is neither above nor below 2K.
+        {"--min-size 2K", {3000}},
+        {"--max-size 2K", {10, 100, 500}},
+        {"--max-size 2048", {10, 100, 500}},
+        {"--min-size 0", {10, 100, 500, 2048, 3000}},
+        // A file of midnight exactly is not after that day's start; the --before day
+        // itself never passes.
+        {"--after 2021-03-05", {10, 500, 3000}},
+        {"--before 2021-03-05", {100}},
+        {"--after 2021-03-04 --before 2021-03-06", {10, 100, 500, 2048}},
+        {"--after 2021-03-07", {}},
+        // TEMP in the name or folder, TMP in the name; TMP in the folder alone stays.
+        {"--hide-temporary", {500, 2048}},
+        {"--hide-temporary --name .txt --after 2021-03-05", {500}},
+        {"--group 'text documents' --max-size 1K", {500}},
+        {"--category documents --min-size 99", {100, 500, 2048, 3000}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ListedSizes(tmp.path(), std::string(c.args) + img), c.sizes) << c.args;
+    EXPECT_EQ(Cli(tmp.path(), "scan -q --after 2021-03-07" + img).code, 1);
+}
+
+TEST(CliList, BadListOptionsAreUsageErrors) {
+    test::TempDir tmp;
+    const std::string img = " " + Quote(test::FixtureImage("fat12.img", tmp.path()));
+    const struct {
+        const char* args;
+        const char* says;
+    } cases[] = {
+        {"--category Pictures", "unknown category \"Pictures\""},
+        {"--group JPEG", "unknown type group \"JPEG\""},
+        {"--category Documents --group 'Text Documents'", "not both"},
+        {"--min-size 1K --max-size 2M", "not both"},
+        {"--min-size -5", "not a size"},
+        {"--max-size 12Q", "not a size"},
+        {"--min-size 99999999999G", "not a size"},
+        {"--after 2024-13-01", "not a day"},
+        {"--before 1979-12-31", "not a day"},
+        {"--after 2024-02-30", "not a day"},
+        {"--after 2024-03-02 --before 2024-03-02", "no day lies"},
+        {"--name '*.txt'", "without * or ?"},
+        {"--name ''", "without * or ?"},
+    };
+    for (const auto& c : cases) {
+        const CliRun r = Cli(tmp.path(), std::string("scan -q ") + c.args + img, true);
+        EXPECT_EQ(r.code, 2) << c.args;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << ": " << r.out;
+    }
+    // The categories are named in the message.
+    EXPECT_NE(Cli(tmp.path(), "scan -q --category x" + img, true).out.find("Photos and Images"),
+              std::string::npos);
+}
+
+TEST(CliPreview, DeletedJpegShowsItsSizeAndCamera) {
+    test::TempDir tmp;
+    const std::string img = " " + Quote(test::FixtureImage("fat12.img", tmp.path()));
+    const CliRun r = Cli(tmp.path(), "preview -q --name '?oliday.jpg'" + img);
+    ASSERT_EQ(r.code, 0) << r.out;
+    const auto lines = Lines(r.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "C:\\Photos\\_oliday.jpg, 32764 bytes, Excellent");
+    EXPECT_TRUE(Has(lines, "Detected format: JPEG")) << r.out;
+    EXPECT_TRUE(Has(lines, "Image Dimensions: 480 x 360")) << r.out;
+    EXPECT_TRUE(Has(lines, "Camera: Canon Canon PowerShot S40")) << r.out;
+    EXPECT_TRUE(Has(lines, "Date: 2003:12:14 12:01:44")) << r.out;
+}
+
+// The dump's layout written out here from the original file's bytes.
+std::vector<std::string> ExpectedDump(const std::string& bytes) {
+    std::vector<std::string> lines;
+    const std::size_t n = std::min<std::size_t>(bytes.size(), 1024);
+    for (std::size_t at = 0; at < n; at += 16) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "%3.3zx:", at);
+        std::string line = buf, text;
+        for (std::size_t i = at; i < at + 16; ++i) {
+            if (i >= n) {
+                line += "   ";
+                continue;
+            }
+            const auto b = static_cast<unsigned char>(bytes[i]);
+            std::snprintf(buf, sizeof buf, " %2.2x", b);
+            line += buf;
+            text += b == 0 ? ' ' : b < 32 || b > 126 ? '.' : static_cast<char>(b);
+        }
+        lines.push_back(line + "  " + text);
+    }
+    return lines;
+}
+
+TEST(CliPreview, HexDumpOfTheDeletedJpeg) {
+    test::TempDir tmp;
+    const std::string img = " " + Quote(test::FixtureImage("fat12.img", tmp.path()));
+    const CliRun r = Cli(tmp.path(), "preview -q --hex --name '?OLIDAY.JPG'" + img);
+    ASSERT_EQ(r.code, 0);
+    auto lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 65u); // the file line, then 64 of 16 bytes
+    lines.erase(lines.begin());
+    // holiday.jpg was a copy of this picture (same sha256 in the manifest).
+    std::ifstream in(test::FixturePath("data/flower.jpg"), std::ios::binary);
+    std::stringstream original;
+    original << in.rdbuf();
+    EXPECT_EQ(lines, ExpectedDump(original.str()));
+    EXPECT_EQ(lines[0], "000: ff d8 ff e0 00 10 4a 46 49 46 00 01 01 01 00 48  .... .JFIF ... H");
+
+    // A short file ends in a part line: three spaces for each missing byte.
+    const CliRun config = Cli(tmp.path(), "preview -q --hex --name '?onfig.sys'" + img);
+    ASSERT_EQ(config.code, 0);
+    const auto dump = Lines(config.out);
+    ASSERT_EQ(dump.size(), 1u + 22u); // 350 bytes
+    EXPECT_TRUE(dump.back().starts_with("150:")) << dump.back();
+    EXPECT_EQ(dump.back().size(), 4u + 14 * 3 + 2 * 3 + 2 + 14) << dump.back();
+}
+
+TEST(CliPreview, ResultsOtherThanAPicture) {
+    test::TempDir tmp;
+    const std::string img = " " + Quote(test::FixtureImage("fat12.img", tmp.path()));
+
+    // Several match: the first the scan lists is shown, and the count is told.
+    const auto all = nlohmann::json::parse(Cli(tmp.path(), "scan -q --json" + img).out);
+    std::string first;
+    std::size_t txt = 0;
+    for (const auto& f : all) {
+        const std::string name = f["name"];
+        if (!name.ends_with(".txt") && !name.ends_with(".TXT")) continue;
+        if (first.empty()) first = f["folder"].get<std::string>() + name;
+        ++txt;
+    }
+    ASSERT_GT(txt, 1u);
+    const CliRun text = Cli(tmp.path(), "preview -q --name '*.txt'" + img);
+    ASSERT_EQ(text.code, 0);
+    const auto lines = Lines(text.out);
+    ASSERT_GT(lines.size(), 2u);
+    EXPECT_TRUE(lines[0].starts_with(first + ", ")) << lines[0];
+    EXPECT_TRUE(lines[0].ends_with("(the first of " + std::to_string(txt) + " files that match)"))
+        << lines[0];
+    EXPECT_TRUE(lines[1].starts_with("minutes line 00000:")) << lines[1];
+
+    // fake.jpg holds no picture: no method takes it unless the dump is asked for.
+    const CliRun fake = Cli(tmp.path(), "preview -q --name '?ake.jpg'" + img);
+    EXPECT_EQ(fake.code, 1);
+    EXPECT_TRUE(Has(Lines(fake.out), "No previewer available for this file")) << fake.out;
+    EXPECT_EQ(Lines(Cli(tmp.path(), "preview -q --hex --name '?ake.jpg'" + img).out).size(), 1u + 64u);
+
+    const CliRun empty = Cli(tmp.path(), "preview -q --zero --name zero-deleted.txt" + img);
+    EXPECT_EQ(empty.code, 1);
+    EXPECT_TRUE(Has(Lines(empty.out), "Empty file")) << empty.out;
+
+    EXPECT_EQ(Cli(tmp.path(), "preview -q --name nosuch.txt" + img).code, 1);
+    EXPECT_EQ(Cli(tmp.path(), "preview -q" + img).code, 2);
 }
 
 } // namespace

@@ -1,0 +1,46 @@
+#pragma once
+// Which found files a scan lists: one category or type group of the file-type table,
+// and the filter (name part, size, dates, overwritten and temporary files).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "view/CustomFilter.h"
+#include "view/FileTypeTable.h"
+
+namespace CLI {
+class App;
+}
+
+namespace dorvane::cli {
+
+struct ListOptions {
+    std::string category;
+    std::string group;
+    std::optional<std::string> name;
+    std::optional<std::string> minSize;
+    std::optional<std::string> maxSize;
+    std::optional<std::string> after;
+    std::optional<std::string> before;
+    std::string dateOf = "modified";
+    bool hideOverwritten = false;
+    bool hideTemporary = false;
+};
+
+// What BuildFilteredView is given.
+struct ListSelection {
+    std::uint32_t typeCode = kTypeCodeAll;
+    TCustomFilter filter;
+};
+
+void AddListOptions(CLI::App& cmd, ListOptions& o);
+
+// The selection the options ask for, or nothing after printing why they make no sense
+// (unknown names, a bad size or date, both size limits).
+std::optional<ListSelection> MakeListSelection(const ListOptions& o, const FileTypeTable& table);
+
+// A size in bytes: a whole number, optionally followed by K, M or G (powers of 1024).
+std::optional<std::int64_t> ParseByteSize(const std::string& text);
+
+} // namespace dorvane::cli

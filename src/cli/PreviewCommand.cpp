@@ -1,0 +1,95 @@
+#include <CLI/CLI.hpp>
+#include <cstdio>
+
+#include <fmt/format.h>
+
+#include "app/Analysers.h"
+#include "app/Session.h"
+#include "base/MessageIds.h"
+#include "cli/CliScan.h"
+#include "cli/CliView.h"
+#include "cli/Commands.h"
+#include "cli/ExitCodes.h"
+#include "cli/NameMatch.h"
+#include "engine/DataReaders.h"
+#include "engine/ScanContext.h"
+#include "view/HeaderPreviewTarget.h"
+#include "view/PreviewMethods.h"
+#include "view/PreviewRequest.h"
+
+namespace dorvane::cli {
+
+namespace {
+
+struct PreviewOptions {
+    ScanOptions scan;
+    std::vector<std::string> names;
+    bool hex = false;
+};
+
+// The pane's width in pixels; it only decides where a text preview would wrap.
+constexpr int kPaneWidth = 400;
+
+int RunPreview(Session& session, const PreviewOptions& o) {
+    const int rc = RunScan(session, o.scan);
+    if (rc != kOk) return rc;
+
+    Catalogue& cat = session.catalogue;
+    cat.BuildView(0, 0, 0, session.drives);
+    std::optional<std::uint32_t> first;
+    std::size_t matched = 0;
+    for (auto pos : cat.ViewRows())
+        if (NameMatches(cat.At(pos).Name, o.names)) {
+            if (!first) first = pos;
+            ++matched;
+        }
+    if (!first) {
+        PrintError("no found file has that name (see the list 'dorvane-cli scan' prints)");
+        return kNothingFound;
+    }
+    const FileInfo& f = cat.At(*first);
+
+    CliView view(!o.scan.quiet);
+    session.SetView(&view);
+    PreviewMethods methods;
+    RegisterStandardMethods(methods);
+    TPreview preview(methods, session.texts);
+    HeaderPreviewTarget target;
+    const DataReaders readers = DefaultReaders();
+    const auto read = [&session, &readers](const FileInfo& file, DataSink& sink) {
+        ScanContext ctx = session.MakeContext(file.DriveIndex, session.Reporter());
+        return readers.Read(ctx, file, sink, false);
+    };
+    const int result = preview.PreviewFile(f, read, target, kPaneWidth, o.hex);
+    view.Finish();
+    session.SetView(nullptr);
+
+    std::string head = fmt::format("{}{}, {} bytes, {}", f.FolderText(), f.Name, f.Size,
+                                   ConditionText(f.Condition, session.texts));
+    if (matched > 1) head += fmt::format(" (the first of {} files that match)", matched);
+    std::puts(head.c_str());
+    if (result != kPreviewShown) {
+        std::puts(session.Msg(msg::PreviewResultBase + result).c_str());
+        if (result == kPreviewNoMethod) PrintError("--hex shows any file as a hex dump");
+        return result == kPreviewReadError ? kUnreadable : kNothingFound;
+    }
+    for (const auto& line : target.Lines())
+        std::puts(line.c_str());
+    return kOk;
+}
+
+} // namespace
+
+void AddPreviewCommand(CLI::App& app, Session& session, Runner& run) {
+    auto o = std::make_shared<PreviewOptions>();
+    CLI::App* cmd = app.add_subcommand(
+        "preview", "Scan, then show one found file: a picture's format, size and photo data, text, or hex");
+    AddScanOptions(*cmd, o->scan);
+    cmd->add_option("--name", o->names,
+                    "The file's name; * and ? allowed (repeatable; the first match is shown)")
+        ->required();
+    cmd->add_flag("--hex", o->hex, "Show a hex dump of the first 1024 bytes, whatever the file");
+    cmd->callback([&session, &run, o] { run = [&session, o] { return RunPreview(session, *o); }; });
+}
+
+} // namespace dorvane::cli
