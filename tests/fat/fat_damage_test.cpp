@@ -18,6 +18,7 @@
 #include "volume/ByteSource.h"
 
 #include "support/CountingSink.h"
+#include "support/DamageTable.h"
 #include "support/TestContext.h"
 
 namespace dorvane::test {
@@ -55,20 +56,8 @@ struct FileRow {
 
 std::map<std::string, FileRow> LoadFiles(const std::string& variant) {
     std::map<std::string, FileRow> rows;
-    std::ifstream in(FixturePath("damage/" + variant + ".files.tsv"));
-    std::string line;
-    std::getline(in, line);
-    while (std::getline(in, line)) {
-        std::stringstream ss(line);
-        std::string path, state, overwritten, content, entry, exact;
-        std::getline(ss, path, '\t');
-        std::getline(ss, state, '\t');
-        std::getline(ss, overwritten, '\t');
-        std::getline(ss, content, '\t');
-        std::getline(ss, entry, '\t');
-        std::getline(ss, exact, '\t');
-        rows[path] = {content, exact == "yes"};
-    }
+    for (const auto& [path, r] : LoadDamageTable(variant))
+        rows[path] = {r.content, r.exact};
     return rows;
 }
 

@@ -14,6 +14,7 @@
 #include "ntfs/NtfsDefaultScan.h"
 #include "ntfs/NtfsExtract.h"
 
+#include "support/DamageTable.h"
 #include "support/FailingSource.h"
 #include "support/Sha256.h"
 #include "support/TempDir.h"
@@ -34,20 +35,8 @@ struct FileFate {
 // damage/VARIANT.files.tsv, the deleted files with data.
 std::map<std::string, FileFate> Fates(const std::string& variant) {
     std::map<std::string, FileFate> out;
-    std::ifstream in(FixturePath("damage/" + variant + ".files.tsv"));
-    std::string line;
-    std::getline(in, line);
-    while (std::getline(in, line)) {
-        std::stringstream ss(line);
-        std::string path, state, overwritten, content, entry, exact;
-        std::getline(ss, path, '\t');
-        std::getline(ss, state, '\t');
-        std::getline(ss, overwritten, '\t');
-        std::getline(ss, content, '\t');
-        std::getline(ss, entry, '\t');
-        std::getline(ss, exact, '\t');
-        if (state == "deleted" && content != "none") out[path] = {exact == "yes", overwritten != "no"};
-    }
+    for (const auto& [path, r] : LoadDamageTable(variant))
+        if (r.state == "deleted" && r.content != "none") out[path] = {r.exact, r.overwritten != "no"};
     return out;
 }
 
