@@ -356,7 +356,7 @@ std::vector<std::string> ExpectedDump(const std::string& bytes) {
     std::vector<std::string> lines;
     const std::size_t n = std::min<std::size_t>(bytes.size(), 1024);
     for (std::size_t at = 0; at < n; at += 16) {
-        char buf[8];
+        char buf[24];
         std::snprintf(buf, sizeof buf, "%3.3zx:", at);
         std::string line = buf, text;
         for (std::size_t i = at; i < at + 16; ++i) {
