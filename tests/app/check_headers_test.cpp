@@ -85,3 +85,45 @@ INSTANTIATE_TEST_SUITE_P(Images, CheckHeaders,
 
 } // namespace
 } // namespace dorvane::test
+
+namespace dorvane::test {
+namespace {
+
+// A deleted camera JPEG whose first sector now holds other bytes: with the check it is
+// rated Overwritten; without it, the free chain alone says Excellent.
+TEST(CheckHeaders, DeletedJpegWhoseStartWasOverwritten) {
+    for (const bool check : {false, true}) {
+        SCOPED_TRACE(check ? "checked" : "not checked");
+        FatTestImage img;
+        LOAD_FAT_FIXTURE_OR_SKIP(img, "fat32");
+        const auto bytes = img.Read(0, static_cast<std::size_t>(std::filesystem::file_size(img.Path())));
+        const std::string all(bytes.begin(), bytes.end());
+        // Every JPEG that starts on a sector (the photo and its live copies) loses its
+        // first sector to bytes that are neither a picture nor text.
+        std::vector<std::uint8_t> garbage(512);
+        for (std::size_t i = 0; i < garbage.size(); ++i)
+            garbage[i] = static_cast<std::uint8_t>(i % 7);
+        int patched = 0;
+        for (std::size_t at = all.find("\xFF\xD8\xFF\xE0"); at != std::string::npos;
+             at = all.find("\xFF\xD8\xFF\xE0", at + 1)) {
+            if (at % 512 != 0) continue;
+            img.Patch(static_cast<std::int64_t>(at), garbage);
+            ++patched;
+        }
+        ASSERT_GT(patched, 0);
+        Session& s = img.Open();
+        s.settings.cft = check;
+        ASSERT_EQ(FatDefaultScan(Ctx(s)), 1);
+        int seen = 0;
+        for (std::size_t i = 0; i < s.catalogue.Count(); ++i) {
+            const FileInfo& f = s.catalogue.At(i);
+            if (f.Name != "_oliday.jpg") continue;
+            EXPECT_EQ(f.Condition, check ? 0 : 100);
+            ++seen;
+        }
+        EXPECT_EQ(seen, 1);
+    }
+}
+
+} // namespace
+} // namespace dorvane::test
