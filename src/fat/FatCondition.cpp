@@ -108,8 +108,9 @@ void FatConditionRater::SecondConditionPass(std::size_t first, std::size_t end) 
         const auto j = static_cast<std::uint64_t>(
             claims_.OwnedCount(static_cast<std::uint32_t>(i), f.Location, walked_[at]));
         std::uint64_t condition = std::min<std::uint64_t>(100, n ? j * 100 / n : 100);
-        // Only bytes that can still be read are excellent.
-        if (condition == 100)
+        // Only bytes that can still be read are excellent. Reading a file back costs as
+        // much as recovering it, so it is done once the device has failed a read.
+        if (condition == 100 && volume_ && volume_->MetUnreadableSectors())
             condition = ReadableClusters(static_cast<std::uint64_t>(f.Location), f.Size) * 100 / n;
         f.Condition = static_cast<std::int8_t>(condition);
     }

@@ -165,4 +165,11 @@ bool FatVolume::ReadChain(std::uint32_t first, std::int64_t size, std::size_t ma
     return done == total;
 }
 
+bool FatVolume::MetUnreadableSectors() const {
+    if (main_ && main_->Damage().UnreadableSectors > 0) return true;
+    for (const auto& copy : copies_)
+        if (copy && copy->Damage().UnreadableSectors > 0) return true;
+    return false;
+}
+
 } // namespace dorvane

@@ -58,6 +58,8 @@ class FatVolume {
 
     // Reads through the main reader; bytes delivered. Nothing is asked of the reader
     // outside the volume, so damaged numbers cost no error lines.
+    // Whether any read of this volume so far met a sector the device could not give.
+    bool MetUnreadableSectors() const;
     std::size_t Read(void* dest, std::uint32_t count, std::int64_t offset);
     // Follows a live chain from first for size bytes (capped at maxBytes) into out;
     // false when the chain breaks or a read falls short.

@@ -40,6 +40,7 @@ struct NtfsScanState {
     std::vector<std::uint8_t> probe;      // clusters handed to the header check
     std::vector<std::uint8_t> verify;     // clusters read back to see that they still read
     std::vector<ClusterSpan> lost;        // which of them did not
+    bool verifyData = true;               // read free clusters back while rating
     int bias = 0;                         // UTC minus local time, minutes (the session's, from start-up)
 };
 

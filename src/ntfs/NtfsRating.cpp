@@ -49,7 +49,7 @@ int Rate(NtfsScanState& st, FileInfo& file) {
         total += n;
         st.claims.ForOwned(owner, lcn, n, [&](std::int64_t from, std::int64_t count) {
             const std::int64_t free = CountClearBits(st.volumeBitmap, from, count);
-            if (free > 0) good += free - UnreadableFree(st, from, count);
+            if (free > 0) good += free - (st.verifyData ? UnreadableFree(st, from, count) : 0);
         });
         return !st.ctx.Stopped();
     });
@@ -78,6 +78,12 @@ void RateConditions(NtfsScanState& st, std::size_t first, std::size_t end) {
     // Reloaded: a mounted volume may have moved on since the first pass.
     if (!st.volume.LoadVolumeBitmap(st.volumeBitmap)) return;
     st.claims.Sort();
+    // Reading every deleted file back costs as much as recovering it; it is done where the
+    // source has shown it cannot give every byte: a cut image, or reads that failed.
+    const std::int64_t length = ctx.source ? ctx.source->Length() : 0;
+    const std::int64_t volumeBytes =
+        SaturatingMul(st.volume.VolumeClusters(), static_cast<std::int64_t>(st.volume.ClusterBytes()));
+    st.verifyData = st.volume.Damage().Any() || (length > 0 && length < volumeBytes);
     for (std::size_t i = first; i < end; ++i) {
         if ((i - first) % 100 == 0)
             ctx.Progress(static_cast<int>(std::min<std::size_t>((i - first) * 100 / (end - first), 100)));
