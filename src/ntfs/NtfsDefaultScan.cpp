@@ -64,7 +64,7 @@ int NtfsDefaultScan(ScanContext& ctx) {
         NtfsScanState state(ctx, volume);
         const std::size_t first = ctx.catalogue.Count();
         // Without its bitmaps the MFT was never walked: the drive was not scanned.
-        if (!ScanMft(state)) return 0;
+        if (!ScanMft(state)) return ctx.Stopped() ? 1 : 0; // a stop is no unreadable drive
         ctx.Progress(0);
         RateConditions(state, first, ctx.catalogue.Count());
         ctx.Progress(0);

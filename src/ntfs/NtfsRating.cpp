@@ -83,7 +83,7 @@ void RateConditions(NtfsScanState& st, std::size_t first, std::size_t end) {
     const std::int64_t length = ctx.source ? ctx.source->Length() : 0;
     const std::int64_t volumeBytes =
         SaturatingMul(st.volume.VolumeClusters(), static_cast<std::int64_t>(st.volume.ClusterBytes()));
-    st.verifyData = st.volume.Damage().Any() || (length > 0 && length < volumeBytes);
+    st.verifyData = st.volume.Damage().UnreadableSectors > 0 || (length > 0 && length < volumeBytes);
     for (std::size_t i = first; i < end; ++i) {
         if ((i - first) % 100 == 0)
             ctx.Progress(static_cast<int>(std::min<std::size_t>((i - first) * 100 / (end - first), 100)));

@@ -422,7 +422,7 @@ bool NtfsVolume::LoadMftBitmap(std::vector<std::uint8_t>& out) {
 
 bool NtfsVolume::LoadVolumeBitmap(std::vector<std::uint8_t>& out) {
     std::vector<std::uint8_t> record;
-    if (!ReadFileRecord(kVolumeBitmapRecord, record, true)) return false;
+    if (!ReadFileRecord(kVolumeBitmapRecord, record, false)) return false; // one record: no cache block
     const auto data = FindAttribute(ByteReader(record.data(), record.size()), kData);
     if (!data) return false;
     if (data->NonResident()) {
