@@ -19,35 +19,13 @@
 
 #include "support/CountingSink.h"
 #include "support/DamageTable.h"
+#include "support/FailingSource.h"
 #include "support/TestContext.h"
 
 namespace dorvane::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A volume whose reads fail with EIO wherever they touch one of the given byte ranges;
-// the bytes before the first failing sector still arrive.
-class FailingSource final : public ByteSource {
-  public:
-    FailingSource(std::shared_ptr<ByteSource> inner, std::vector<std::pair<std::int64_t, std::int64_t>> bad)
-        : inner_(std::move(inner)), bad_(std::move(bad)) {}
-    SourceRead Read(void* dest, std::uint64_t count, std::int64_t offset) override {
-        std::uint64_t good = count;
-        for (const auto& [at, n] : bad_)
-            if (offset < at + n && offset + static_cast<std::int64_t>(count) > at)
-                good =
-                    std::min<std::uint64_t>(good, at > offset ? static_cast<std::uint64_t>(at - offset) : 0);
-        SourceRead r = inner_->Read(dest, good, offset);
-        if (good < count && r.bytes == good) r.error = EIO;
-        return r;
-    }
-    std::int64_t Length() const override { return inner_->Length(); }
-
-  private:
-    std::shared_ptr<ByteSource> inner_;
-    std::vector<std::pair<std::int64_t, std::int64_t>> bad_;
-};
 
 struct FileRow {
     std::string content; // intact, damaged, lost, none
@@ -70,10 +48,7 @@ TEST_P(FatDamage, NothingDamagedIsExcellentOrReadBackWhole) {
                             variant + " >/dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     const fs::path img = dir.path() / (variant + ".img");
-    std::vector<std::pair<std::int64_t, std::int64_t>> bad;
-    std::ifstream ranges(dir.path() / (variant + ".ranges"));
-    for (std::int64_t at = 0, n = 0; ranges >> at >> n;)
-        bad.emplace_back(at, n);
+    const std::vector<ByteRange> bad = LoadRanges((dir.path() / (variant + ".ranges")).string());
 
     Session s;
     s.driveSources.Devices = false;
