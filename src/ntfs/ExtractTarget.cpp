@@ -10,12 +10,17 @@ namespace dorvane {
 namespace {
 constexpr std::size_t kFlushBytes = 4u << 20; // held beyond keep before a write to the sink
 constexpr std::size_t kZeroPiece = 1u << 20;
+constexpr std::uint64_t kSlack = 64u << 10; // a run's last cluster may reach past the size
 } // namespace
 
 ExtractTarget::ExtractTarget(DataSink& sink, std::int64_t limit, std::size_t keep, std::int64_t zeroFrom)
     : sink_(sink), limit_(std::max<std::int64_t>(limit, 0)), keep_(keep),
       zeroFrom_(std::max<std::int64_t>(zeroFrom, 0)) {
-    tail_.reserve(keep_ + kFlushBytes + kZeroPiece);
+    // Small files are the common case: hold room for what the file can reach, not a whole
+    // flush window.
+    const std::uint64_t window = keep_ + kFlushBytes + kZeroPiece;
+    tail_.reserve(static_cast<std::size_t>(
+        std::min<std::uint64_t>(window, static_cast<std::uint64_t>(limit_) + kSlack)));
 }
 
 std::uint8_t* ExtractTarget::Append(std::size_t n) {

@@ -67,14 +67,20 @@ const std::vector<std::uint8_t>& Template() {
 }
 
 void Volume(const std::uint8_t* data, std::size_t size, bool boot) {
-    std::vector<std::uint8_t> img = Template();
-    if (boot) {
-        std::copy(data, data + std::min<std::size_t>(size, 0x48), img.begin() + 0x0B);
-    } else {
-        const std::size_t at = test::SyntheticNtfs::kMftCluster * 4096 + 16 * 1024;
-        std::copy(data, data + std::min(size, img.size() - at),
-                  img.begin() + static_cast<std::ptrdiff_t>(at));
-    }
+    // One working copy for every input: only the bytes an input overwrote are put back, so
+    // an input costs what it touches, not a whole image.
+    static std::vector<std::uint8_t> img = Template();
+    const std::size_t at = boot ? 0x0B : test::SyntheticNtfs::kMftCluster * 4096 + 16 * 1024;
+    const std::size_t len = std::min(size, boot ? std::size_t{0x48} : img.size() - at);
+    std::copy(data, data + len, img.begin() + static_cast<std::ptrdiff_t>(at));
+    struct Restore {
+        std::size_t at, n;
+        ~Restore() {
+            const auto from = Template().begin() + static_cast<std::ptrdiff_t>(at);
+            std::copy(from, from + static_cast<std::ptrdiff_t>(n),
+                      img.begin() + static_cast<std::ptrdiff_t>(at));
+        }
+    } restore{at, len};
     static Session session; // texts and the catalogue for folder paths
     session.catalogue.ClearCatalogue();
     DriveInfo drive;
