@@ -18,9 +18,11 @@ using namespace ntfs;
 
 namespace {
 
-constexpr std::uint64_t kCacheBytesMax = 64ull << 20; // keeps the cache at 64 MiB with large clusters
-constexpr std::uint64_t kListBytesMax = 16ull << 20;  // an $ATTRIBUTE_LIST value
-constexpr std::uint64_t kReadChunk = 1ull << 30;      // one request to the byte source
+// Records come in 4 MiB reads: as fast as larger ones, and a scan of a small volume does
+// not hold a large block.
+constexpr std::uint64_t kCacheBytesMax = 4ull << 20;
+constexpr std::uint64_t kListBytesMax = 16ull << 20; // an $ATTRIBUTE_LIST value
+constexpr std::uint64_t kReadChunk = 1ull << 30;     // one request to the byte source
 
 bool PowerOfTwo(std::uint64_t v) {
     return v != 0 && (v & (v - 1)) == 0;
