@@ -231,8 +231,8 @@ TEST(CliList, CategoriesAndGroupsOfTheFat12Fixture) {
     ASSERT_EQ(csv.code, 0);
     const auto rows = Lines(csv.out);
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_TRUE(rows[0].ends_with(",categories,group")) << rows[0];
-    EXPECT_TRUE(rows[1].ends_with(",Photos and Images,GIF graphics")) << rows[1];
+    EXPECT_TRUE(rows[0].ends_with(",categories,group,disk_name,disk_folder")) << rows[0];
+    EXPECT_TRUE(rows[1].ends_with(",Photos and Images,GIF graphics,,")) << rows[1];
 }
 
 // A floppy made with mkfs.fat and mtools: deleted files of known sizes and days, some
