@@ -14,6 +14,7 @@
 #include "fat/FatTestImage.h"
 #include "ntfs/NtfsDefaultScan.h"
 
+#include "support/NoPrompts.h"
 #include "support/TestContext.h"
 
 namespace dorvane {
@@ -22,17 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 using test::ManifestRow;
 
-class NoPrompts final : public RecoveryPrompts {
-  public:
-    bool AskYesNo(const std::string&, const std::string&, PromptIcon) override { return false; }
-    void Warn(const std::string& text, const std::string&) override { ADD_FAILURE() << text; }
-};
-
-std::string FileSha(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    return test::Sha256Hex(bytes);
-}
+using test::FileSha256Hex;
+using test::NoPrompts;
 
 // Where the file lies on the disk as the scan lists it: a short-name-only FAT entry
 // lost its first character to the deletion mark.
@@ -108,7 +100,7 @@ TEST_P(RecycleBinImage, DeletedFilesComeBackUnderTheirOriginalNamesAndFolders) {
     EXPECT_EQ(run.RecoverChecked(), 0);
     EXPECT_EQ(run.Counters().Written, static_cast<std::int64_t>(wanted.size()));
     for (const auto& [path, sha] : wanted)
-        EXPECT_EQ(FileSha(fs::path(s.settings.path) / fs::u8path(path.substr(1))), sha) << path;
+        EXPECT_EQ(FileSha256Hex(fs::path(s.settings.path) / fs::u8path(path.substr(1))), sha) << path;
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, RecycleBinImage,
