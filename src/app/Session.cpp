@@ -13,6 +13,7 @@ Session::Session() : utcOffset(CurrentUtcOffset()) {
     driveSources.Unallocated = texts.Msg(msg::CaptionUnallocated);
     RegisterVolumeQueries(driveSources);
     recognise = DefaultHeaderCheck();
+    readers = DefaultReaders();
 }
 
 void Session::Log(const std::string& text, LogKind kind, bool box) {
@@ -40,6 +41,7 @@ ScanContext Session::MakeContext(std::size_t drive, ScanView& reporter) {
     ctx.queuedFolders = queuedFolders;
     ctx.fatSecondCopyOnly = &fatSecondCopyOnly;
     ctx.recognise = recognise;
+    ctx.readers = &readers;
     return ctx;
 }
 

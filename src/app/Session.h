@@ -14,6 +14,7 @@
 #include "base/Report.h"
 #include "base/Texts.h"
 #include "engine/Catalogue.h"
+#include "engine/DataReaders.h"
 #include "engine/ScanContext.h"
 #include "volume/DriveInfo.h"
 #include "volume/DriveLetters.h"
@@ -44,6 +45,8 @@ class Session {
     // Whether the first bytes of a found image file still decode as its type (the "cft"
     // header check of the analysers; DefaultHeaderCheck from the start). Empty: no check.
     HeaderCheck recognise;
+    // The data readers the analysers read found files through (DefaultReaders).
+    DataReaders readers;
 
     void SetView(ScanView* view) { view_ = view ? view : &nullView_; }
     ScanView& View() { return *view_; }

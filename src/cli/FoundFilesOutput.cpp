@@ -57,6 +57,16 @@ std::string JoinCategories(const std::vector<std::string>& names) {
     return s;
 }
 
+// Folder and name a recycle bin's file had on the disk before its index gave the original
+// back; both empty for every other file.
+std::pair<std::string, std::string> DiskFolderAndName(const FileInfo& f) {
+    if (!f.DiskPath) return {};
+    const std::string& p = *f.DiskPath;
+    const std::size_t slash = p.rfind('\\');
+    if (slash == std::string::npos) return {std::string(), p};
+    return {p.substr(0, slash + 1), p.substr(slash + 1)};
+}
+
 } // namespace
 
 std::size_t PrintFoundFiles(Session& session, const FileTypeTable& table, OutputFormat format,
@@ -93,6 +103,14 @@ std::size_t PrintFoundFiles(Session& session, const FileTypeTable& table, Output
                    {"categories", CategoryNames(f, table)},
                    {"group", std::string(table.GroupNameOf(f.TypeIndex))},
                    {"position", pos}};
+            if (f.DiskPath) {
+                auto [diskFolder, diskName] = DiskFolderAndName(f);
+                obj["disk_name"] = std::move(diskName);
+                obj["disk_folder"] = std::move(diskFolder);
+            } else {
+                obj["disk_name"] = nullptr;
+                obj["disk_folder"] = nullptr;
+            }
             std::fputs(first ? "\n  " : ",\n  ", out);
             first = false;
             const std::string line = obj.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -101,14 +119,16 @@ std::size_t PrintFoundFiles(Session& session, const FileTypeTable& table, Output
         std::fputs(first ? "]\n" : "\n]\n", out);
     } else if (format == OutputFormat::Csv) {
         std::fprintf(out, "name,folder,size,condition,condition_value,created,modified,source,record_id,"
-                          "categories,group\n");
+                          "categories,group,disk_name,disk_folder\n");
         for (auto pos : rows) {
             const FileInfo& f = cat.At(pos);
-            fmt::print(out, "{},{},{},{},{},{},{},{},{},{},{}\n", CsvField(f.Name), CsvField(f.FolderText()),
-                       f.Size, CsvField(ConditionText(f.Condition, session.texts)), f.Condition,
-                       FormatDate(f.Created), FormatDate(f.Modified), SourceName(f.Source), f.RecordId,
-                       CsvField(JoinCategories(CategoryNames(f, table))),
-                       CsvField(std::string(table.GroupNameOf(f.TypeIndex))));
+            const auto [diskFolder, diskName] = DiskFolderAndName(f);
+            fmt::print(out, "{},{},{},{},{},{},{},{},{},{},{},{},{}\n", CsvField(f.Name),
+                       CsvField(f.FolderText()), f.Size, CsvField(ConditionText(f.Condition, session.texts)),
+                       f.Condition, FormatDate(f.Created), FormatDate(f.Modified), SourceName(f.Source),
+                       f.RecordId, CsvField(JoinCategories(CategoryNames(f, table))),
+                       CsvField(std::string(table.GroupNameOf(f.TypeIndex))), CsvField(diskName),
+                       CsvField(diskFolder));
         }
     } else {
         std::fprintf(out, "%s\n",

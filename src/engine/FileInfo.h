@@ -53,6 +53,9 @@ struct FileInfo {
     std::int64_t AuxCluster = 0;
     std::int64_t RecordSector = -1;
     SharedText Folder; // "C:\Docs\Old\"; shared by the records of one folder
+    // Folder and name as found on the disk, when a recycle bin's index gave the file back
+    // its original ones; null otherwise.
+    SharedText DiskPath;
     std::array<std::uint64_t, 4> Categories{};
     std::vector<std::int64_t> DataRecordRefs;
 

@@ -26,6 +26,8 @@ namespace dorvane {
 using HeaderCheck =
     std::function<bool(const std::uint8_t* data, std::size_t size, const std::string& extension)>;
 
+class DataReaders;
+
 class ScanContext {
   public:
     ScanContext(ScanView& reporter, const std::atomic<bool>& stop, const Texts& allTexts,
@@ -67,6 +69,9 @@ class ScanContext {
     // between a scan and the recoveries after it.
     bool* fatSecondCopyOnly = nullptr;
     HeaderCheck recognise;
+    // The readers of found files, for analysers that read a file they found (a recycle
+    // bin's index); null when none are given.
+    const DataReaders* readers = nullptr;
     // Runs on the window's own thread (recovery, preview), so boxes may be shown.
     bool interactive = false;
 };

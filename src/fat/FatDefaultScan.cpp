@@ -6,6 +6,7 @@
 #include "fat/FatCondition.h"
 #include "fat/FatFolderWalk.h"
 #include "fat/FatVolume.h"
+#include "view/VistaBinNames.h"
 
 namespace dorvane {
 
@@ -28,6 +29,9 @@ int FatDefaultScan(ScanContext& ctx) {
     const std::size_t first = ctx.catalogue.Count();
     walk.WalkRoot();
     rater.SecondConditionPass(first, ctx.catalogue.Count());
+    // Claims are tied to catalogue positions, so the rename may come after the rating.
+    VistaBinNames().Restore(ctx.catalogue, first, ctx.catalogue.Count(), walk.LiveBinIndexes(),
+                            VistaBinNames::ReadersOf(ctx));
     ctx.Progress(100);
     return 1;
 }

@@ -53,6 +53,7 @@ void FatFolderWalk::WalkRoot() {
     std::string name(1, AsciiUpper(ctx_.drive.Letter));
     name += ':';
     recycleBin_.Reset();
+    liveBinIndexes_.clear();
     WalkFatFolder(fat32_ ? volume_.Boot().RootCluster : 0, name, false, kRootParentId);
 }
 
@@ -169,6 +170,7 @@ void FatFolderWalk::Entry(Frame& f, const FatDirEntry& e, const EntryFacts& fact
         liveBytes_ += e.Size();
         ++liveCount_;
         if (liveCount_ % 10 == 0 && liveBytes_ > 0) ReportLiveProgress();
+        if (VistaBinNames::IsItemName(name_, 'I')) NoteLiveBinIndex(f, e, facts);
     }
     if ((attr & (kAttrFolder | kAttrVolume)) || b0 == '.' || (!deletedEntry && !f.deleted)) return;
     if (deletedEntry && !facts.longName) ReplaceDeletedMark(name_, facts.shortChars, 2);
@@ -207,6 +209,27 @@ void FatFolderWalk::FillEntryFields(FileInfo& r, const Frame& f, const FatDirEnt
     r.RecordSector = -1;
 }
 
+const SharedText& FatFolderWalk::FolderOf(Frame& f) {
+    Catalogue& cat = ctx_.catalogue;
+    if (!f.folder) f.folder = cat.InternFolder(cat.FolderPath(ctx_.drive, ctx_.driveIndex, f.id));
+    return f.folder;
+}
+
+// A $I file the bin still lists: its item may have been deleted on its own.
+void FatFolderWalk::NoteLiveBinIndex(Frame& f, const FatDirEntry& e, const EntryFacts& facts) {
+    if (liveBinIndexes_.size() >= kMaxLiveBinIndexes ||
+        RecycleBinNames::BinKind(f.path) != RecycleBinKind::Vista)
+        return;
+    FileInfo r;
+    r.DriveIndex = ctx_.driveIndex;
+    r.DriveLetter = ctx_.drive.Letter;
+    FillEntryFields(r, f, e, facts, 0, 0);
+    r.Folder = FolderOf(f);
+    r.Location = e.FirstCluster(fat32_);
+    r.Exists = true;
+    liveBinIndexes_.push_back(std::move(r));
+}
+
 void FatFolderWalk::MakeRecord(Frame& f, const FatDirEntry& e, const EntryFacts& facts, double created,
                                double modified) {
     const std::uint32_t first = e.FirstCluster(fat32_);
@@ -225,9 +248,7 @@ void FatFolderWalk::MakeRecord(Frame& f, const FatDirEntry& e, const EntryFacts&
         return;
     }
     Catalogue& cat = ctx_.catalogue;
-    if (!f.folder) {
-        f.folder = cat.InternFolder(cat.FolderPath(ctx_.drive, ctx_.driveIndex, f.id));
-    }
+    FolderOf(f);
     const std::size_t position = cat.Count();
     FileInfo& r = ctx_.AddFoundFile();
     FillEntryFields(r, f, e, facts, created, modified);

@@ -12,6 +12,7 @@
 #include "fat/FatDirEntry.h"
 #include "fat/FatLongName.h"
 #include "view/Recycler.h"
+#include "view/VistaBinNames.h"
 
 namespace dorvane {
 
@@ -44,6 +45,10 @@ class FatFolderWalk {
     // the drive letter and ":".
     void WalkRoot();
     void WalkFatFolder(std::uint32_t cluster, const std::string& name, bool deleted, std::int32_t parentId);
+
+    // Live $I files of Vista-and-later recycle bins met by a scan walk (for VistaBinNames).
+    const std::vector<FileInfo>& LiveBinIndexes() const { return liveBinIndexes_; }
+    static constexpr std::size_t kMaxLiveBinIndexes = 1u << 16;
 
     std::int64_t LiveBytes() const { return liveBytes_; }
     std::int64_t LiveCount() const { return liveCount_; }
@@ -78,6 +83,8 @@ class FatFolderWalk {
 
     bool Next(Cursor& k, FatDirEntry& e);
     void Entry(Frame& f, const FatDirEntry& e, const EntryFacts& facts);
+    const SharedText& FolderOf(Frame& f);
+    void NoteLiveBinIndex(Frame& f, const FatDirEntry& e, const EntryFacts& facts);
     void MakeRecord(Frame& f, const FatDirEntry& e, const EntryFacts& facts, double created, double modified);
     void FillEntryFields(FileInfo& r, const Frame& f, const FatDirEntry& e, const EntryFacts& facts,
                          double created, double modified) const;
@@ -109,6 +116,7 @@ class FatFolderWalk {
     std::vector<std::vector<std::uint32_t>> seenByDepth_;
     std::vector<Frame*> frames_;
     RecycleBinNames recycleBin_;
+    std::vector<FileInfo> liveBinIndexes_;
 };
 
 } // namespace dorvane

@@ -67,6 +67,8 @@ int NtfsDefaultScan(ScanContext& ctx) {
         if (!ScanMft(state)) return ctx.Stopped() ? 1 : 0; // a stop is no unreadable drive
         ctx.Progress(0);
         RateConditions(state, first, ctx.catalogue.Count());
+        // Ratings are tied to the record numbers, so the rename may come after them.
+        RestoreBinNames(state, first, ctx.catalogue.Count());
         ctx.Progress(0);
         return 1;
     } catch (const std::exception&) {

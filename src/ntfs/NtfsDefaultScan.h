@@ -50,6 +50,10 @@ bool ScanMft(NtfsScanState& state);
 // Second pass over catalogue positions first .. end - 1.
 void RateConditions(NtfsScanState& state, std::size_t first, std::size_t end);
 
+// Gives the deleted items of recycle bins among positions first .. end - 1 their original
+// names, from the bin's $I files (found or live).
+void RestoreBinNames(NtfsScanState& state, std::size_t first, std::size_t end);
+
 // Calls visit(lcn, count) for the data runs of a stream in VCN order, holes skipped;
 // stops at a cluster past the volume or when visit returns false.
 template <class Visit>

@@ -100,8 +100,9 @@ bool TRecycler::Load(std::span<const std::uint8_t> file) {
     lines_.clear();
     const ByteReader r(file);
     if (!r.has(0, kHeaderBytes)) return false;
+    // 0 and 4: Windows 95 to ME; 5: 2000 and XP.
     const std::uint32_t version = r.u32(0);
-    if (version != 0 && version != 5) return false;
+    if (version != 0 && version != 4 && version != 5) return false;
     const std::uint32_t recordBytes = r.u32(12);
     const bool ansi = recordBytes == kAnsiRecordBytes;
     // Records of any other size are read in the Unicode layout, which must fit in them.
@@ -131,15 +132,32 @@ std::string_view TRecycler::Find(std::string_view number) const {
     return {};
 }
 
-bool RecycleBinNames::IsRecycleFolder(std::string_view folder) {
-    const std::size_t colon = folder.find(':');
-    if (colon == std::string_view::npos || colon + 2 > folder.size()) return false;
-    const std::string_view rest = folder.substr(colon + 2);
-    const std::string_view first = rest.substr(0, rest.find('\\'));
-    if (first.size() != kRecycleFolderName.size()) return false;
-    for (std::size_t i = 0; i < first.size(); ++i)
-        if (AsciiUpper(first[i]) != kRecycleFolderName[i]) return false;
+bool ApplyOriginalPath(FileInfo& file, Catalogue& catalogue, std::string_view path) {
+    const std::size_t slash = path.rfind('\\');
+    if (slash == std::string_view::npos || slash + 1 >= path.size()) return false;
+    std::string onDisk = file.FolderText();
+    onDisk += file.Name;
+    file.DiskPath = std::make_shared<const std::string>(std::move(onDisk));
+    file.Name = std::string(path.substr(slash + 1));
+    file.Folder = catalogue.InternFolder(path.substr(0, slash + 1));
     return true;
+}
+
+RecycleBinKind RecycleBinNames::BinKind(std::string_view folder) {
+    const std::size_t colon = folder.find(':');
+    if (colon == std::string_view::npos || colon + 2 > folder.size()) return RecycleBinKind::None;
+    const std::string_view rest = folder.substr(colon + 2);
+    const std::size_t end = rest.find('\\');
+    if (end == std::string_view::npos) return RecycleBinKind::None;
+    std::string first(rest.substr(0, end));
+    std::transform(first.begin(), first.end(), first.begin(), AsciiUpper);
+    if (first == "RECYCLER" || first == "RECYCLED") return RecycleBinKind::Info2;
+    // The items sit in the user's folder below the bin; "_" is a FAT entry's deletion mark.
+    const std::string_view below = rest.substr(end + 1);
+    if (first.size() == 12 && (first[0] == '$' || first[0] == '_') && first.substr(1) == "RECYCLE.BIN" &&
+        below.size() > 1 && below.find('\\') == below.size() - 1)
+        return RecycleBinKind::Vista;
+    return RecycleBinKind::None;
 }
 
 void RecycleBinNames::Reset() {
@@ -167,18 +185,11 @@ bool RecycleBinNames::RestoreName(FileInfo& file, Catalogue& catalogue, const In
     while (end < name.size() && end - 2 < kMaxNumberDigits && name[end] >= '0' && name[end] <= '9')
         ++end;
     if (end <= 2) return false;
-    std::string key = name.substr(2, end - 2);
-    std::int32_t number = 0;
-    const auto [ptr, ec] = std::from_chars(key.data(), key.data() + key.size(), number);
-    if (ec == std::errc() && ptr == key.data() + key.size() && number < INT32_MAX)
-        key = std::to_string(number + 1);
-
-    const std::string_view path = recycler_->Find(key);
-    const std::size_t slash = path.rfind('\\');
-    if (path.empty() || slash == std::string_view::npos || slash + 1 >= path.size()) return false;
-    file.Name = std::string(path.substr(slash + 1));
-    file.Folder = catalogue.InternFolder(path.substr(0, slash + 1));
-    return true;
+    // DcN is the file of record N.
+    std::uint32_t number = 0;
+    const auto [ptr, ec] = std::from_chars(name.data() + 2, name.data() + end, number);
+    if (ec != std::errc() || ptr != name.data() + end) return false;
+    return ApplyOriginalPath(file, catalogue, recycler_->Find(std::to_string(number)));
 }
 
 } // namespace dorvane

@@ -14,6 +14,7 @@
 #include "ntfs/NtfsDefaultScan.h"
 #include "ntfs/NtfsExtract.h"
 
+#include "support/NoPrompts.h"
 #include "support/TestContext.h"
 
 namespace dorvane {
@@ -22,17 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 using test::ManifestRow;
 
-class NoPrompts final : public RecoveryPrompts {
-  public:
-    bool AskYesNo(const std::string&, const std::string&, PromptIcon) override { return false; }
-    void Warn(const std::string& text, const std::string&) override { ADD_FAILURE() << text; }
-};
-
-std::string FileSha(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    return test::Sha256Hex(bytes);
-}
+using test::FileSha256Hex;
+using test::NoPrompts;
 
 struct Image {
     const char* name;
@@ -82,7 +74,7 @@ TEST_P(RecoveryFixture, IntactDeletedFilesComeBackExactlyInTheirFolders) {
 
     for (const auto& [path, sha] : wanted) {
         const fs::path file = fs::path(s.settings.path) / path.substr(1);
-        EXPECT_EQ(FileSha(file), sha) << path;
+        EXPECT_EQ(FileSha256Hex(file), sha) << path;
         EXPECT_TRUE(image.log.lines.end() != std::find(image.log.lines.begin(), image.log.lines.end(),
                                                        "Restored successfully: " + file.string()))
             << path;

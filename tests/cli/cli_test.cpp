@@ -231,8 +231,32 @@ TEST(CliList, CategoriesAndGroupsOfTheFat12Fixture) {
     ASSERT_EQ(csv.code, 0);
     const auto rows = Lines(csv.out);
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_TRUE(rows[0].ends_with(",categories,group")) << rows[0];
-    EXPECT_TRUE(rows[1].ends_with(",Photos and Images,GIF graphics")) << rows[1];
+    EXPECT_TRUE(rows[0].ends_with(",categories,group,disk_name,disk_folder")) << rows[0];
+    EXPECT_TRUE(rows[1].ends_with(",Photos and Images,GIF graphics,,")) << rows[1];
+}
+
+// A file the recycle bin's index named carries the name it has on the disk as well.
+TEST(CliList, RecycleBinFilesKeepTheirNamesOnDisk) {
+    test::TempDir tmp;
+    const std::string img = Quote(test::FixtureImage("fat32_bins.img", tmp.path()));
+    ASSERT_NE(img, "''");
+    const auto all = nlohmann::json::parse(Cli(tmp.path(), "scan -q --json " + img).out);
+    std::map<std::string, nlohmann::json> byName;
+    for (const auto& f : all)
+        byName[f["name"]] = f;
+    const auto& budget = byName["Budget 2004.xls"];
+    EXPECT_EQ(budget["folder"].get<std::string>().substr(1),
+              ":\\Documents and Settings\\Ann\\My Documents\\");
+    EXPECT_EQ(budget["disk_name"], "Dc1.xls");
+    EXPECT_EQ(budget["disk_folder"].get<std::string>().substr(1), ":\\RECYCLER\\S-1-5-21-7-8-9-1000\\");
+    EXPECT_EQ(byName["Flower in the garden.jpg"]["disk_name"], "_RA1B2C3.jpg");
+    EXPECT_TRUE(byName["_RBAD001.txt"]["disk_name"].is_null()); // its index is damaged
+
+    const CliRun csv = Cli(tmp.path(), "scan -q --csv --name 'Shopping list' " + img);
+    const auto rows = Lines(csv.out);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_NE(rows[1].find(",Dc2.txt,"), std::string::npos) << rows[1];
+    EXPECT_TRUE(rows[1].ends_with(":\\RECYCLER\\S-1-5-21-7-8-9-1000\\")) << rows[1];
 }
 
 // A floppy made with mkfs.fat and mtools: deleted files of known sizes and days, some

@@ -5,6 +5,9 @@
 // With bit 0x40 of the first byte, the content is instead a file-type table document
 // (a translation may replace the built-in one), loaded and used to classify names.
 //
+// With bit 0x80 of the first byte, the content is a recycle-bin index instead: an INFO2
+// file and a $I file, the latter paired with found items of a bin.
+//
 // Input: byte 0 picks the extension and the request's flags; the rest is the content.
 
 #include <cstddef>
@@ -12,9 +15,10 @@
 #include <span>
 #include <string>
 
+#include "base/Texts.h"
+#include "engine/Catalogue.h"
 #include "engine/DataSink.h"
 #include "engine/FileInfo.h"
-#include "base/Texts.h"
 #include "view/Exif.h"
 #include "view/FileTypeClassifier.h"
 #include "view/FileTypeTable.h"
@@ -23,7 +27,10 @@
 #include "view/PreviewDetectors.h"
 #include "view/PreviewMethods.h"
 #include "view/PreviewRequest.h"
+#include "view/RecycleItemFile.h"
+#include "view/Recycler.h"
 #include "view/TextDump.h"
+#include "view/VistaBinNames.h"
 
 namespace {
 
@@ -38,6 +45,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t flags = data[0];
     const std::span<const std::uint8_t> content(data + 1, size - 1);
     const std::string ext = kExtensions[flags % 8];
+
+    if (flags & 0x80) {
+        TRecycler recycler;
+        recycler.Load(content);
+        (void)recycler.Find("1");
+        (void)ReadRecycleItemFile(content);
+        Catalogue cat;
+        for (const char* name : {"$RA1B2C3.jpg", "$IA1B2C3.jpg", "_IA1B2C3.JPG", "Dc1.jpg"}) {
+            FileInfo& f = cat.AddFoundFile(0, 'C');
+            f.Name = name;
+            f.Size = 4096;
+            f.Folder = cat.InternFolder((flags & 1) ? "C:\\RECYCLER\\S-1\\" : "C:\\$Recycle.Bin\\S-1\\");
+            cat.CommitFoundFile();
+        }
+        VistaBinNames().Restore(cat, 0, cat.Count(), {},
+                                [&](const FileInfo&, std::vector<std::uint8_t>& out) {
+                                    out.assign(content.begin(), content.end());
+                                    return true;
+                                });
+        RecycleBinNames names;
+        names.RestoreName(cat.At(3), cat, [&](std::vector<std::uint8_t>& out) {
+            out.assign(content.begin(), content.end());
+            return true;
+        });
+        return 0;
+    }
 
     if (flags & 0x40) {
         FileTypeTable table;

@@ -58,12 +58,6 @@ class FailingDevice {
     std::string path_;
 };
 
-std::string FileSha(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    return Sha256Hex(bytes);
-}
-
 TEST(NtfsFailingDevice, RecoverReportsTheFileWithTheBadSectorAndRestoresTheRestExactly) {
     // Only root can mount FUSE here. A CI run as root must have /dev/fuse.
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount the failing FUSE device";
@@ -99,7 +93,7 @@ TEST(NtfsFailingDevice, RecoverReportsTheFileWithTheBadSectorAndRestoresTheRestE
             continue;
         const fs::path file = out / fs::path(row.path.substr(1));
         EXPECT_NE(log.find("Restored successfully: " + file.string()), std::string::npos) << row.path;
-        EXPECT_EQ(FileSha(file), row.sha256) << row.path;
+        EXPECT_EQ(FileSha256Hex(file), row.sha256) << row.path;
         ++exact;
     }
     EXPECT_GE(exact, 8);

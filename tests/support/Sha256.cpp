@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 namespace dorvane::test {
 
@@ -98,6 +100,12 @@ std::string Sha256Hex(std::string_view bytes) {
     Sha256 s;
     s.Update(bytes.data(), bytes.size());
     return s.HexDigest();
+}
+
+std::string FileSha256Hex(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    return Sha256Hex(bytes);
 }
 
 } // namespace dorvane::test

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -25,5 +26,7 @@ class Sha256 {
 };
 
 std::string Sha256Hex(std::string_view bytes);
+// Of a whole file (a recovered one); that of no bytes when it cannot be read.
+std::string FileSha256Hex(const std::filesystem::path& file);
 
 } // namespace dorvane::test

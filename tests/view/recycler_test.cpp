@@ -64,7 +64,7 @@ TEST(TRecycler, UnreadableIndexesLeaveItEmpty) {
         {"empty file", {}},
         {"header only, cut", Bytes(good.begin(), good.begin() + 12)},
         {"last record cut", Bytes(good.begin(), good.end() - 1)},
-        {"version 4", Info2({{4, u"C:\\a.txt", 1}}, 800, 4)},
+        {"version 3", Info2({{4, u"C:\\a.txt", 1}}, 800, 3)},
         {"record size 0", Info2({}, 0)},
         {"record size 100",
          [] {
@@ -80,20 +80,35 @@ TEST(TRecycler, UnreadableIndexesLeaveItEmpty) {
         EXPECT_FALSE(r.Load(c.file)) << c.what;
         EXPECT_TRUE(r.Lines().empty()) << c.what;
     }
+    for (const std::uint32_t version : {0u, 4u, 5u}) { // 95/98, 98/ME, 2000/XP
+        TRecycler r;
+        EXPECT_TRUE(r.Load(Info2({{2, u"C:\\a.txt", 1}}, 280, version))) << version;
+        EXPECT_EQ(r.Find("2"), "C:\\a.txt");
+    }
     TRecycler header;
     EXPECT_TRUE(header.Load(Info2({}, 800))); // an emptied bin: header only
     EXPECT_TRUE(header.Lines().empty());
 }
 
-TEST(RecycleBinNames, RecycleFolderTest) {
-    EXPECT_TRUE(RecycleBinNames::IsRecycleFolder("C:\\RECYCLER\\S-1-5-21-1\\"));
-    EXPECT_TRUE(RecycleBinNames::IsRecycleFolder("D:\\recycler\\"));
-    EXPECT_FALSE(RecycleBinNames::IsRecycleFolder("C:\\RECYCLED\\"));
-    EXPECT_FALSE(RecycleBinNames::IsRecycleFolder("C:\\$Recycle.bin\\S-1\\"));
-    EXPECT_FALSE(RecycleBinNames::IsRecycleFolder("C:\\Docs\\RECYCLER\\"));
-    EXPECT_FALSE(RecycleBinNames::IsRecycleFolder("C:\\RECYCLERS\\"));
-    EXPECT_FALSE(RecycleBinNames::IsRecycleFolder("C:"));
-    EXPECT_FALSE(RecycleBinNames::IsRecycleFolder(""));
+TEST(RecycleBinNames, BinKindOfFolders) {
+    using K = RecycleBinKind;
+    const std::pair<const char*, K> cases[] = {
+        {"C:\\RECYCLER\\S-1-5-21-1\\", K::Info2},
+        {"D:\\recycler\\", K::Info2},
+        {"C:\\RECYCLED\\", K::Info2},
+        {"C:\\$Recycle.Bin\\S-1-5-21-1\\", K::Vista},
+        {"E:\\$RECYCLE.BIN\\S-1\\", K::Vista},
+        {"E:\\_RECYCLE.BIN\\S-1\\", K::Vista}, // the bin's own entry deleted
+        {"C:\\$Recycle.Bin\\", K::None},       // items sit in a user's folder
+        {"C:\\$Recycle.Bin\\S-1\\$R123456\\", K::None},
+        {"C:\\Docs\\RECYCLER\\", K::None},
+        {"C:\\RECYCLERS\\", K::None},
+        {"C:\\RECYCLER", K::None},
+        {"C:", K::None},
+        {"", K::None},
+    };
+    for (const auto& [folder, kind] : cases)
+        EXPECT_EQ(RecycleBinNames::BinKind(folder), kind) << folder;
 }
 
 class RestoreName : public testing::Test {
@@ -113,7 +128,9 @@ class RestoreName : public testing::Test {
     }
     Catalogue cat;
     int loads = 0;
-    const Bytes index = Info2({{4, u"C:\\Docs\\Plan.txt", 2500}, {12, u"C:\\Big.bin", 1}}, 800);
+    // Record N is the file DcN, as Windows numbers them.
+    const Bytes index =
+        Info2({{3, u"C:\\Docs\\Plan.txt", 2500}, {11, u"C:\\Big.bin", 1}, {4, u"C:\\x.txt", 1}}, 800);
 };
 
 TEST_F(RestoreName, GivesBackNameAndFolder) {
@@ -123,8 +140,10 @@ TEST_F(RestoreName, GivesBackNameAndFolder) {
         EXPECT_TRUE(names.RestoreName(f, cat, Loader(index))) << generated;
         EXPECT_EQ(f.Name, "Plan.txt");
         EXPECT_EQ(f.FolderText(), "C:\\Docs\\");
+        ASSERT_TRUE(f.DiskPath);
+        EXPECT_EQ(*f.DiskPath, std::string("C:\\RECYCLER\\S-1-5-21-1\\") + generated);
     }
-    FileInfo two = File("Dc11.bin"); // several digits: 11 + 1
+    FileInfo two = File("Dc11.bin"); // several digits
     EXPECT_TRUE(names.RestoreName(two, cat, Loader(index)));
     EXPECT_EQ(two.Name, "Big.bin");
     EXPECT_EQ(two.FolderText(), "C:\\");
@@ -139,6 +158,7 @@ TEST_F(RestoreName, OtherNamesKeepTheirs) {
         EXPECT_FALSE(names.RestoreName(f, cat, Loader(index))) << keep;
         EXPECT_EQ(f.Name, keep);
         EXPECT_EQ(f.FolderText(), "C:\\RECYCLER\\S-1-5-21-1\\");
+        EXPECT_FALSE(f.DiskPath);
     }
 }
 
