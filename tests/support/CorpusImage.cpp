@@ -27,7 +27,7 @@ std::vector<std::uint8_t> Sector(std::initializer_list<std::uint8_t> head, std::
 } // namespace
 
 std::filesystem::path SmartDataDir() {
-    return std::filesystem::path(__FILE__).parent_path().parent_path() / "smartscan" / "data";
+    return std::filesystem::path(DORVANE_FIXTURES).parent_path() / "smartscan" / "data";
 }
 
 std::int32_t TypeIdOfFolder(const std::string& folder) {
