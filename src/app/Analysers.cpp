@@ -2,8 +2,10 @@
 
 #include "engine/FileInfo.h"
 #include "engine/HeaderCheck.h"
+#include "fat/FatBoot.h"
 #include "fat/FatData.h"
 #include "fat/FatDefaultScan.h"
+#include "ntfs/NtfsBoot.h"
 #include "ntfs/NtfsDefaultScan.h"
 #include "ntfs/NtfsExtract.h"
 #include "ntfs/NtfsVolumeQueries.h"
@@ -28,6 +30,16 @@ DataReaders DefaultReaders() {
 
 void RegisterVolumeQueries(DriveSources& sources) {
     sources.NtfsFreeClusters = NtfsFreeClusters;
+    sources.FindBootSector = [](Device& dev, std::int64_t offset,
+                                std::int64_t length) -> std::optional<BootSectorCopy> {
+        const TableRead read = [&](void* dest, std::size_t count, std::int64_t at) {
+            return at >= 0 && at < length ? dev.ReadAt(dest, count, offset + at) : std::size_t{0};
+        };
+        if (auto ntfs = FindNtfsBootSector(read, length)) return ntfs;
+        std::uint8_t primary[512] = {};
+        const std::size_t got = read(primary, sizeof primary, 0);
+        return FindFat32BackupBoot(read, ByteReader(primary, got));
+    };
 }
 
 } // namespace dorvane
