@@ -1,5 +1,7 @@
 #include "app/Analysers.h"
 
+#include <algorithm>
+
 #include "engine/FileInfo.h"
 #include "engine/HeaderCheck.h"
 #include "fat/FatBoot.h"
@@ -32,8 +34,11 @@ void RegisterVolumeQueries(DriveSources& sources) {
     sources.NtfsFreeClusters = NtfsFreeClusters;
     sources.FindBootSector = [](Device& dev, std::int64_t offset,
                                 std::int64_t length) -> std::optional<BootSectorCopy> {
+        // Nothing past the volume: a partition's neighbour is no copy of its boot sector.
         const TableRead read = [&](void* dest, std::size_t count, std::int64_t at) {
-            return at >= 0 && at < length ? dev.ReadAt(dest, count, offset + at) : std::size_t{0};
+            if (at < 0 || at >= length) return std::size_t{0};
+            return dev.ReadAt(dest, std::min<std::size_t>(count, static_cast<std::size_t>(length - at)),
+                              offset + at);
         };
         if (auto ntfs = FindNtfsBootSector(read, length)) return ntfs;
         std::uint8_t primary[512] = {};

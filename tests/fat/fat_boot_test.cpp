@@ -11,14 +11,16 @@
 namespace dorvane {
 namespace {
 
+void PutLe(std::vector<std::uint8_t>& s, std::size_t at, std::uint32_t v, int width) {
+    for (int i = 0; i < width; ++i)
+        s[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
 // A FAT16 boot sector: 512-byte sectors, 4 per cluster, 4 reserved, 2 tables of 32
 // sectors, 512 root entries, 65536 sectors.
 std::vector<std::uint8_t> Fat16Boot() {
     std::vector<std::uint8_t> s(512, 0);
-    auto put = [&](std::size_t at, std::uint32_t v, int w) {
-        for (int i = 0; i < w; ++i)
-            s[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-    };
+    auto put = [&](std::size_t at, std::uint32_t v, int w) { PutLe(s, at, v, w); };
     put(0x0B, 512, 2);
     put(0x0D, 4, 1);
     put(0x0E, 4, 2);
@@ -75,10 +77,7 @@ TEST(FatBootSector, AcceptanceTest) {
 // sector place.
 std::vector<std::uint8_t> Fat32Boot(std::uint32_t bytes, std::uint32_t place) {
     auto s = Fat16Boot();
-    auto put = [&](std::size_t at, std::uint32_t v, int w) {
-        for (int i = 0; i < w; ++i)
-            s[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-    };
+    auto put = [&](std::size_t at, std::uint32_t v, int w) { PutLe(s, at, v, w); };
     put(0x0B, bytes, 2);
     put(0x0D, 1, 1);
     put(0x0E, 32, 2);

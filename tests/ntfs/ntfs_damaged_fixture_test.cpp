@@ -42,6 +42,14 @@ std::map<std::string, FileFate> Fates(const std::string& variant) {
     return out;
 }
 
+// A session whose only drives are those of image, logging into log.
+void OpenImage(Session& s, LogCapture& log, const std::string& image) {
+    s.SetView(&log);
+    s.driveSources.Devices = false;
+    s.driveSources.Images = {image};
+    s.EnumerateDrives();
+}
+
 class NtfsDamagedFixture : public ::testing::TestWithParam<Variant> {};
 
 TEST_P(NtfsDamagedFixture, OnlyExactFilesAreExcellentOrReadBackAndSurvivorsStayWhole) {
@@ -60,10 +68,7 @@ TEST_P(NtfsDamagedFixture, OnlyExactFilesAreExcellentOrReadBackAndSurvivorsStayW
 
     Session s;
     LogCapture log;
-    s.SetView(&log);
-    s.driveSources.Devices = false;
-    s.driveSources.Images = {image};
-    s.EnumerateDrives();
+    OpenImage(s, log, image);
     ASSERT_FALSE(s.drives.empty());
     ScanContext ctx = s.MakeContext(0, s.Reporter());
     // Unreadable sectors fail below the engine, as on a real disk.
@@ -126,10 +131,7 @@ struct Listing {
 Listing ScanImage(const std::string& image) {
     Session s;
     LogCapture log;
-    s.SetView(&log);
-    s.driveSources.Devices = false;
-    s.driveSources.Images = {image};
-    s.EnumerateDrives();
+    OpenImage(s, log, image);
     Listing out;
     if (s.drives.size() != 1) return out;
     out.fsType = s.drives[0].FsType;
