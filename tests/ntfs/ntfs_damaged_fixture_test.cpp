@@ -128,7 +128,7 @@ struct Listing {
     std::vector<std::string> log;
 };
 
-Listing ScanImage(const std::string& image) {
+Listing ScanImage(const std::string& image, const std::vector<ByteRange>& bad = {}) {
     Session s;
     LogCapture log;
     OpenImage(s, log, image);
@@ -136,6 +136,7 @@ Listing ScanImage(const std::string& image) {
     if (s.drives.size() != 1) return out;
     out.fsType = s.drives[0].FsType;
     ScanContext ctx = s.MakeContext(0, s.Reporter());
+    if (!bad.empty()) ctx.source = std::make_shared<FailingSource>(ctx.source, bad);
     EXPECT_EQ(NtfsDefaultScan(ctx), 1) << image;
     for (std::size_t i = 0; i < s.catalogue.Count(); ++i)
         out.conditions[ManifestPath(s.catalogue.At(i))] = s.catalogue.At(i).Condition;
@@ -166,13 +167,18 @@ TEST(NtfsDamagedSystemFiles, ListTheSoundImagesFilesAndRateOnlyWhatCanBeChecked)
 
     struct Case {
         const char* variant;
-        int message; // the warning that says what was stood in for
+        int message;                // the warning that says what was stood in for
+        std::vector<ByteRange> bad; // unreadable ranges
     };
-    for (const Case c :
-         {Case{"ntfs_zero_boot", msg::BackupBootSector}, Case{"ntfs_zero_mft0", msg::MftFromMirror},
-          Case{"ntfs_zero_bitmap", msg::NoClusterBitmap}}) {
-        SCOPED_TRACE(c.variant);
-        const Listing damaged = ScanImage(image(c.variant));
+    const Case cases[] = {
+        {"ntfs_zero_boot", msg::BackupBootSector, {}},
+        {"ntfs", msg::BackupBootSector, {{0, 512}}}, // sector 0 unreadable
+        {"ntfs_zero_mft0", msg::MftFromMirror, {}},
+        {"ntfs_zero_bitmap", msg::NoClusterBitmap, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.variant + std::string(c.bad.empty() ? "" : ", sector 0 unreadable"));
+        const Listing damaged = ScanImage(image(c.variant), c.bad);
         EXPECT_EQ(damaged.fsType, 3); // offered as NTFS, so the Default scan is chosen
         EXPECT_TRUE(Logged(damaged, c.message));
         ASSERT_EQ(damaged.conditions.size(), sound.conditions.size());
