@@ -1,9 +1,13 @@
 #include "app/Analysers.h"
 
+#include <algorithm>
+
 #include "engine/FileInfo.h"
 #include "engine/HeaderCheck.h"
+#include "fat/FatBoot.h"
 #include "fat/FatData.h"
 #include "fat/FatDefaultScan.h"
+#include "ntfs/NtfsBoot.h"
 #include "ntfs/NtfsDefaultScan.h"
 #include "ntfs/NtfsExtract.h"
 #include "ntfs/NtfsVolumeQueries.h"
@@ -28,6 +32,19 @@ DataReaders DefaultReaders() {
 
 void RegisterVolumeQueries(DriveSources& sources) {
     sources.NtfsFreeClusters = NtfsFreeClusters;
+    sources.FindBootSector = [](Device& dev, std::int64_t offset,
+                                std::int64_t length) -> std::optional<BootSectorCopy> {
+        // Nothing past the volume: a partition's neighbour is no copy of its boot sector.
+        const TableRead read = [&](void* dest, std::size_t count, std::int64_t at) {
+            if (at < 0 || at >= length) return std::size_t{0};
+            return dev.ReadAt(dest, std::min<std::size_t>(count, static_cast<std::size_t>(length - at)),
+                              offset + at);
+        };
+        if (auto ntfs = FindNtfsBootSector(read, length)) return ntfs;
+        std::uint8_t primary[512] = {};
+        const std::size_t got = read(primary, sizeof primary, 0);
+        return FindFat32BackupBoot(read, ByteReader(primary, got));
+    };
 }
 
 } // namespace dorvane

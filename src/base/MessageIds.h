@@ -120,6 +120,7 @@ constexpr int StartOffsetError = 208;     // "Start Offset Error"
 constexpr int CaptionUnassigned = 209;    // "Unassigned"
 constexpr int CaptionUnmounted = 210;     // "Unmounted"
 constexpr int CaptionUnallocated = 211;   // "Unallocated"
+constexpr int BackupBootSector = 212;     // our wording: sector 0 damaged, the backup copy used (%s: offset)
 
 // NTFS analysis and encrypted files, 250..299.
 constexpr int ReadFileRecordError = 250; // "ReadFileRecord Error"
@@ -129,6 +130,8 @@ constexpr int Analyzing = 253;           // "Analyzing..."
 constexpr int DeletedFolder = 254;       // "Deleted %s" (folder named by its id)
 constexpr int PathError = 255;           // "Error" (path of a record whose ancestor is unreadable)
 constexpr int EfsNoWorkspace = 256;      // "Please specify EFS recovery workspace drive in "Settings" window"
+constexpr int NoClusterBitmap = 257;     // our wording: scanning on without $Bitmap, ratings Unknown
+constexpr int MftFromMirror = 258;       // our wording: MFT record 0 damaged, read from $MFTMirr
 
 // Cluster-by-cluster scan and FAT analysis, 300..349.
 constexpr int RawScanNtOnly = 300;        // "Unsupported feature. RawScan is available on NT platforms only."

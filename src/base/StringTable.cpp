@@ -136,6 +136,7 @@ constexpr TextEntry kTexts[] = {
     T(msg::CaptionUnassigned, "Unassigned"),
     T(msg::CaptionUnmounted, "Unmounted"),
     T(msg::CaptionUnallocated, "Unallocated"),
+    T(msg::BackupBootSector, "The boot sector is damaged: the volume is read by its backup copy at byte %s."),
 
     // NTFS analysis and encrypted files.
     T(msg::ReadFileRecordError, "ReadFileRecord Error"),
@@ -145,6 +146,9 @@ constexpr TextEntry kTexts[] = {
     T(msg::DeletedFolder, "Deleted %s"),
     T(msg::PathError, "Error"),
     T(msg::EfsNoWorkspace, "Please specify EFS recovery workspace drive in \"Settings\" window"),
+    T(msg::NoClusterBitmap, "The scan goes on without it: which clusters are in use is unknown, so files "
+                            "whose data lies outside their records are rated Unknown."),
+    T(msg::MftFromMirror, "MFT record 0 is damaged: it is read from $MFTMirr."),
 
     // Cluster-by-cluster scan and FAT analysis.
     T(msg::RawScanNtOnly, "Unsupported feature. RawScan is available on NT platforms only."),

@@ -2,8 +2,10 @@
 // What the FAT analysis reads of a volume's boot sector, and the layout derived from it.
 
 #include <cstdint>
+#include <optional>
 
 #include "base/ByteReader.h"
+#include "volume/BootSectorCopy.h"
 
 namespace dorvane {
 
@@ -22,6 +24,7 @@ struct FatBootSector {
     std::uint32_t TotalSectors32 = 0;    // 0x20
     std::uint32_t FatSize32 = 0;         // 0x24
     std::uint32_t RootCluster = 0;       // 0x2C
+    std::uint32_t BackupSector = 0;      // 0x32, FAT32: where the backup boot sector lies
     std::uint32_t Signature = 0;         // 0x1FE
 
     static FatBootSector Parse(const ByteReader& sector);
@@ -48,6 +51,12 @@ struct FatBootSector {
 // The acceptance test: sector size (512 to 2559 bytes, or 4096), cluster size, reserved
 // sectors and the signature.
 bool VerifyFatBootSector(const ByteReader& sector);
+
+// FAT32's backup boot sector, for a volume whose sector 0 is refused: at the sector
+// primary's field at 0x32 names (when it is a plausible reserved sector) or else at sector 6,
+// where formatters put it. Each sector size is tried; the copy must pass the acceptance test,
+// have FAT32's layout, that sector size, and name its own place at 0x32.
+std::optional<BootSectorCopy> FindFat32BackupBoot(const TableRead& read, const ByteReader& primary);
 
 // Entry width of the tables: 32 for kind 2 and unknown kinds; for kind 1 from the
 // estimated cluster count (whole volume bytes / cluster bytes) against 4087.

@@ -1,5 +1,7 @@
 #include "fat/FatDefaultScan.h"
 
+#include <string>
+
 #include "base/MessageIds.h"
 
 #include "engine/ScanContext.h"
@@ -19,6 +21,8 @@ int FatDefaultScan(ScanContext& ctx) {
     std::unique_ptr<FatVolume> volume = FatVolume::Open(ctx, true, status);
     if (status == FatOpenStatus::BootRefused) ctx.Log(ctx.Msg(msg::FatBpbFailed));
     if (!volume) return 0;
+    if (volume->BootOffset() != 0)
+        ctx.Log(ctx.Msg(msg::BackupBootSector, std::to_string(volume->BootOffset())), LogKind::Warning);
 
     ctx.catalogue.ClearFolders();
     ctx.Progress(0);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "engine/ScanContext.h"
@@ -42,21 +43,33 @@ FatVolume::~FatVolume() {
 }
 
 std::unique_ptr<FatVolume> FatVolume::Open(ScanContext& ctx, bool verify, FatOpenStatus& status) {
-    std::unique_ptr<TBuffer> main =
-        ctx.source ? TBuffer::OpenVolume(ctx.source, ctx.Reporter(), ctx.texts, true, kWindowSectors)
-                   : nullptr;
-    if (!main || main->Status != 0) {
-        status = FatOpenStatus::NotReady;
-        return nullptr;
-    }
+    status = FatOpenStatus::NotReady;
+    if (!ctx.source) return nullptr;
+    // The reader takes its geometry from the boot sector: a refused one is looked past first.
+    std::optional<BootSectorCopy> backup;
+    std::uint8_t primary[kFatBootSectorBytes] = {};
+    const SourceRead first = ctx.source->Read(primary, sizeof primary, 0);
+    const ByteReader primaryBytes(primary, static_cast<std::size_t>(first.bytes));
+    if (!VerifyFatBootSector(primaryBytes)) backup = FindFat32BackupBoot(ReadFrom(*ctx.source), primaryBytes);
+    std::unique_ptr<TBuffer> main = TBuffer::OpenVolume(
+        ctx.source, ctx.Reporter(), ctx.texts, true, kWindowSectors,
+        backup ? std::span<const std::uint8_t>(backup->Bytes) : std::span<const std::uint8_t>());
+    if (!main || main->Status != 0) return nullptr;
     std::uint8_t sector[kFatBootSectorBytes] = {};
-    const std::int64_t got = main->ReadBytes(kFatBootSectorBytes, sector, 0);
-    const ByteReader boot(sector, got > 0 ? static_cast<std::size_t>(got) : 0);
+    std::size_t got = sizeof sector;
+    if (backup) {
+        std::copy(backup->Bytes.begin(), backup->Bytes.end(), sector);
+    } else {
+        const std::int64_t n = main->ReadBytes(kFatBootSectorBytes, sector, 0);
+        got = n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+    const ByteReader boot(sector, got);
     if (verify && !VerifyFatBootSector(boot)) {
         status = FatOpenStatus::BootRefused;
         return nullptr;
     }
     std::unique_ptr<FatVolume> v(new FatVolume(ctx, std::move(main), FatBootSector::Parse(boot)));
+    v->bootOffset_ = backup ? backup->Offset : 0;
     v->copies_[0] = TBuffer::CloneReader(*v->main_, kWindowSectors);
     v->copies_[1] = TBuffer::CloneReader(*v->main_, kWindowSectors);
     status = FatOpenStatus::Ready;

@@ -22,11 +22,15 @@ class FatVolume {
     FatVolume(const FatVolume&) = delete;
     FatVolume& operator=(const FatVolume&) = delete;
 
-    // Opens ctx's drive. With verify set a refused boot sector gives
-    // BootRefused (and no volume); without it the boot sector is taken as it is.
+    // Opens ctx's drive. A refused sector 0 is stood in for by FAT32's backup boot sector
+    // when that one passes. With verify set a refused boot sector gives BootRefused (and no
+    // volume); without it the boot sector is taken as it is.
     static std::unique_ptr<FatVolume> Open(ScanContext& ctx, bool verify, FatOpenStatus& status);
 
     const FatBootSector& Boot() const { return boot_; }
+    // Where the boot sector the volume is read by lies: 0, or the backup's offset when
+    // sector 0 was refused.
+    std::int64_t BootOffset() const { return bootOffset_; }
     int Kind() const { return kind_; }   // 1 FAT12/16, 2 FAT32
     int Width() const { return width_; } // 12, 16 or 32
     std::uint32_t ClusterBytes() const { return boot_.ClusterBytes(); }
@@ -76,6 +80,7 @@ class FatVolume {
     std::unique_ptr<TBuffer> main_;
     std::array<std::unique_ptr<TBuffer>, 2> copies_;
     FatBootSector boot_;
+    std::int64_t bootOffset_ = 0;
     int kind_ = 2;
     int width_ = 32;
     std::uint32_t maxCluster_ = 0;

@@ -20,6 +20,17 @@ void ApplyFixups(std::span<std::uint8_t> record) {
     }
 }
 
+bool FixupsMatch(const ByteReader& record) {
+    const std::uint32_t usa = record.u16(record::kUsaOffset);
+    const std::uint64_t count = record.u16(record::kUsaCount);
+    const std::uint64_t strides = record.size() / kFixupStride;
+    if (strides == 0 || count != strides + 1 || !record.has(usa, 2 * count)) return false;
+    const std::uint16_t usn = record.u16(usa);
+    for (std::uint64_t i = 1; i <= strides; ++i)
+        if (record.u16(kFixupStride * i - 2) != usn) return false;
+    return true;
+}
+
 bool IsFileRecord(const ByteReader& record) {
     return record.has(0, 4) && record.u32(record::kSignature) == record::kSignatureValue;
 }

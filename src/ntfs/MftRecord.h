@@ -18,6 +18,10 @@ namespace dorvane {
 // land outside the record are skipped.
 void ApplyFixups(std::span<std::uint8_t> record);
 
+// True when every 512-byte stride of the record (fix-ups not yet applied) ends with the
+// update sequence number and the array covers them all: no stride is torn or overwritten.
+bool FixupsMatch(const ByteReader& record);
+
 // True when the buffer starts with "FILE".
 bool IsFileRecord(const ByteReader& record);
 std::uint16_t RecordFlags(const ByteReader& record);

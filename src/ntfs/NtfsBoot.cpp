@@ -45,9 +45,47 @@ NtfsBootFields ReadNtfsBootFields(std::span<const std::uint8_t> sector) {
     f.SectorsPerCluster = spc <= 0x80 ? spc : (256 - spc <= 20 ? 1u << (256 - spc) : 0);
     f.TotalSectors = b.i64(boot::kTotalSectors);
     f.MftCluster = b.i64(boot::kMftCluster);
+    f.MftMirrorCluster = b.i64(boot::kMftMirrorCluster);
     f.ClustersPerRecord = b.i8(boot::kClustersPerRecord);
     f.RecordSize = RecordSizeFromBoot(f.ClustersPerRecord, f.BytesPerSector, f.SectorsPerCluster);
     return f;
+}
+
+bool HasVolumeGeometry(const NtfsBootFields& f) {
+    const std::uint32_t bps = f.BytesPerSector;
+    std::int64_t volumeBytes = 0;
+    return bps >= 256 && bps <= 4096 && (bps & (bps - 1)) == 0 && f.SectorsPerCluster != 0 &&
+           f.TotalSectors > 0 && !__builtin_mul_overflow(f.TotalSectors, std::int64_t{bps}, &volumeBytes);
+}
+
+bool IsUsableNtfsBootSector(std::span<const std::uint8_t> sector) {
+    return IsNtfsBootSector(sector) && HasVolumeGeometry(ReadNtfsBootFields(sector));
+}
+
+std::optional<BootSectorCopy> FindNtfsBackupBoot(const TableRead& read, std::int64_t volumeBytes) {
+    BootSectorCopy copy;
+    copy.FsName = "NTFS";
+    // The sector size is not known yet: each one the boot sector may name is tried.
+    for (const std::int64_t sector : {512, 1024, 2048, 4096, 256}) {
+        const std::int64_t at = volumeBytes - sector;
+        if (at < sector) continue;
+        if (read(copy.Bytes.data(), copy.Bytes.size(), at) != copy.Bytes.size()) continue;
+        if (!IsUsableNtfsBootSector(copy.Bytes)) continue;
+        const NtfsBootFields f = ReadNtfsBootFields(copy.Bytes);
+        if (f.BytesPerSector != sector || f.TotalSectors > at / sector) continue;
+        copy.Offset = at;
+        return copy;
+    }
+    return std::nullopt;
+}
+
+std::optional<BootSectorCopy> FindNtfsBootSector(const TableRead& read, std::int64_t volumeBytes) {
+    BootSectorCopy primary;
+    primary.FsName = "NTFS";
+    if (read(primary.Bytes.data(), primary.Bytes.size(), 0) == primary.Bytes.size() &&
+        IsUsableNtfsBootSector(primary.Bytes))
+        return primary;
+    return FindNtfsBackupBoot(read, volumeBytes);
 }
 
 } // namespace dorvane

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <string>
 
 #include "base/CheckedMath.h"
 #include "base/MessageIds.h"
@@ -61,6 +62,9 @@ int NtfsDefaultScan(ScanContext& ctx) {
             ctx.Log(ctx.Msg(msg::CannotLoadMft), LogKind::Error, true);
             return 0;
         }
+        if (volume.BootOffset() != 0)
+            ctx.Log(ctx.Msg(msg::BackupBootSector, std::to_string(volume.BootOffset())), LogKind::Warning);
+        if (volume.MftFromMirror()) ctx.Log(ctx.Msg(msg::MftFromMirror), LogKind::Warning);
         NtfsScanState state(ctx, volume);
         const std::size_t first = ctx.catalogue.Count();
         // Without its bitmaps the MFT was never walked: the drive was not scanned.

@@ -41,11 +41,12 @@ struct NtfsScanState {
     std::vector<std::uint8_t> verify;     // clusters read back to see that they still read
     std::vector<ClusterSpan> lost;        // which of them did not
     bool verifyData = true;               // read free clusters back while rating
+    bool bitmapKnown = true;              // $Bitmap could be read: free clusters can be told
     int bias = 0;                         // UTC minus local time, minutes (the session's, from start-up)
 };
 
-// First pass: one found-file record per deleted file record. False when the bitmaps
-// could not be loaded (logged).
+// First pass: one found-file record per deleted file record. False when the MFT's bitmap
+// could not be loaded (logged); without $Bitmap the files are listed unrated.
 bool ScanMft(NtfsScanState& state);
 // Second pass over catalogue positions first .. end - 1.
 void RateConditions(NtfsScanState& state, std::size_t first, std::size_t end);

@@ -19,6 +19,8 @@ inline constexpr int kMaxFolderDepth = 20;
 inline constexpr std::uint32_t kRootRecord = 5;
 // The $Bitmap file (cluster allocation of the volume).
 inline constexpr std::uint32_t kVolumeBitmapRecord = 6;
+// Records 0 ($MFT) to 3 ($Volume) have a second copy in $MFTMirr.
+inline constexpr std::uint32_t kMirroredRecords = 4;
 
 namespace boot {
 inline constexpr unsigned kOemName = 0x03; // "NTFS    "
@@ -33,6 +35,7 @@ inline constexpr unsigned kSectorsPerTrack = 0x18;
 inline constexpr unsigned kTotalSectors32 = 0x20;
 inline constexpr unsigned kTotalSectors = 0x28;
 inline constexpr unsigned kMftCluster = 0x30;
+inline constexpr unsigned kMftMirrorCluster = 0x38;
 inline constexpr unsigned kClustersPerRecord = 0x40;
 inline constexpr unsigned kSignature = 0x1FE;
 inline constexpr std::uint16_t kSignatureValue = 0xAA55;

@@ -49,13 +49,21 @@ void RateFromBitmap(NtfsScanState& st, FileInfo& file) {
     std::int64_t free = 0;
     ForEachDataRun(st.stream, st.volume.VolumeClusters(), [&](std::int64_t lcn, std::int64_t n) {
         total += n;
-        free += CountClearBits(st.volumeBitmap, lcn, n);
+        if (st.bitmapKnown) free += CountClearBits(st.volumeBitmap, lcn, n);
         return !st.ctx.Stopped();
     });
+    const std::int64_t reachable = total;
     total = SaturatingAdd(
         total, UnreachableClusters(st.stream, st.volume.VolumeClusters(), st.volume.ClusterBytes()));
     if (total == 0) {
         file.Condition = 0;
+        file.RunsPending = false;
+        return;
+    }
+    if (!st.bitmapKnown) {
+        // Whether its clusters were taken again cannot be told; only a file with none that
+        // can be read is known to be gone.
+        file.Condition = reachable == 0 ? 0 : file.Size == 0 ? 100 : kConditionUnknown;
         file.RunsPending = false;
         return;
     }
@@ -114,9 +122,11 @@ bool ScanMft(NtfsScanState& st) {
     }
     const std::uint32_t count = st.volume.RecordCount();
     st.drive.MftRecordCount = count;
-    if (!st.volume.LoadVolumeBitmap(st.volumeBitmap)) {
-        ctx.Log(ctx.Msg(msg::CannotReadBitmap), LogKind::Error);
-        return false;
+    st.bitmapKnown = st.volume.LoadVolumeBitmap(st.volumeBitmap);
+    if (!st.bitmapKnown) {
+        ctx.Log(ctx.Msg(msg::CannotReadBitmap), LogKind::Warning);
+        ctx.Log(ctx.Msg(msg::NoClusterBitmap), LogKind::Warning);
+        st.volumeBitmap.clear();
     }
     ctx.Progress(0);
     FileNameChoice chosen;

@@ -75,8 +75,9 @@ bool HeaderLooksRight(NtfsScanState& st, const FileInfo& file) {
 void RateConditions(NtfsScanState& st, std::size_t first, std::size_t end) {
     ScanContext& ctx = st.ctx;
     ctx.Log(ctx.Msg(msg::Analyzing));
-    // Reloaded: a mounted volume may have moved on since the first pass.
-    if (!st.volume.LoadVolumeBitmap(st.volumeBitmap)) return;
+    // Reloaded: a mounted volume may have moved on since the first pass. Without it the
+    // first pass left nothing to rate.
+    if (!st.bitmapKnown || !st.volume.LoadVolumeBitmap(st.volumeBitmap)) return;
     st.claims.Sort();
     // Reading every deleted file back costs as much as recovering it; it is done where the
     // source has shown it cannot give every byte: a cut image, or reads that failed.

@@ -24,10 +24,6 @@ constexpr std::uint64_t kCacheBytesMax = 4ull << 20;
 constexpr std::uint64_t kListBytesMax = 16ull << 20; // an $ATTRIBUTE_LIST value
 constexpr std::uint64_t kReadChunk = 1ull << 30;     // one request to the byte source
 
-bool PowerOfTwo(std::uint64_t v) {
-    return v != 0 && (v & (v - 1)) == 0;
-}
-
 } // namespace
 
 NtfsVolume::NtfsVolume(ScanContext* ctx) : ctx_(ctx) {}
@@ -71,16 +67,19 @@ NtfsOpenResult NtfsVolume::Open(std::unique_ptr<VolumeBytes> bytes, bool checkBo
     bytes_ = std::move(bytes);
     if (!bytes_) return NtfsOpenResult::ReaderFailed;
     std::array<std::uint8_t, kBootSectorBytes> sector{};
-    if (Fetch(sector.data(), sector.size(), 0).Any()) {
-        bytes_.reset();
-        return NtfsOpenResult::ReaderFailed;
+    bootOffset_ = 0;
+    const bool unreadable = Fetch(sector.data(), sector.size(), 0).Any();
+    if (unreadable || !IsUsableNtfsBootSector(sector)) {
+        if (auto backup = bytes_->BackupBoot()) {
+            sector = backup->Bytes;
+            bootOffset_ = backup->Offset;
+        } else if (unreadable) {
+            bytes_.reset();
+            return NtfsOpenResult::ReaderFailed;
+        }
     }
     boot_ = ReadNtfsBootFields(sector);
-    std::int64_t volumeBytes = 0;
-    const bool geometry =
-        boot_.BytesPerSector >= 256 && boot_.BytesPerSector <= 4096 && PowerOfTwo(boot_.BytesPerSector) &&
-        boot_.SectorsPerCluster != 0 && boot_.TotalSectors > 0 &&
-        !__builtin_mul_overflow(boot_.TotalSectors, std::int64_t{boot_.BytesPerSector}, &volumeBytes);
+    const bool geometry = HasVolumeGeometry(boot_);
     NtfsOpenResult refused = NtfsOpenResult::Ok;
     if (checkBoot && (!IsNtfsBootSector(sector) || !geometry)) {
         refused = NtfsOpenResult::NotNtfs;
@@ -107,17 +106,61 @@ NtfsOpenResult NtfsVolume::Open(std::unique_ptr<VolumeBytes> bytes, bool checkBo
     return NtfsOpenResult::Ok;
 }
 
+namespace {
+
+bool Intact(const std::vector<std::uint8_t>& record) {
+    const ByteReader r(record.data(), record.size());
+    return IsFileRecord(r) && FixupsMatch(r);
+}
+
+} // namespace
+
+bool NtfsVolume::ReadRecordAt(std::int64_t cluster, std::uint32_t n, std::vector<std::uint8_t>& out) {
+    const std::uint64_t size = boot_.RecordSize;
+    out.assign(size, 0);
+    if (size == 0 || cluster <= 0 || cluster >= volumeClusters_) return false;
+    const std::uint64_t offset = static_cast<std::uint64_t>(cluster) * clusterBytes_ + n * size;
+    if (offset + size > static_cast<std::uint64_t>(volumeClusters_) * clusterBytes_) return false;
+    return !Fetch(out.data(), size, static_cast<std::int64_t>(offset)).Any();
+}
+
+// Record 0 from the cluster the boot sector names; when that copy is unreadable, not a
+// file record or torn, from $MFTMirr if the mirror's is whole; a torn copy of the MFT's
+// own is still taken when the mirror has nothing better.
 bool NtfsVolume::LoadMft() {
-    const std::uint32_t size = boot_.RecordSize;
-    if (size == 0 || boot_.MftCluster <= 0 || boot_.MftCluster >= volumeClusters_) return false;
-    mftRecord_.assign(size, 0);
-    const auto offset =
-        static_cast<std::int64_t>(static_cast<std::uint64_t>(boot_.MftCluster) * clusterBytes_);
-    if (Fetch(mftRecord_.data(), size, offset).Any()) return false;
-    if (!IsFileRecord(ByteReader(mftRecord_.data(), mftRecord_.size()))) return false;
+    mftFromMirror_ = false;
+    const bool read = ReadRecordAt(boot_.MftCluster, 0, mftRecord_);
+    if (!read || !Intact(mftRecord_)) {
+        std::vector<std::uint8_t> mirror;
+        if (ReadRecordAt(boot_.MftMirrorCluster, 0, mirror) && Intact(mirror)) {
+            mftRecord_.swap(mirror);
+            mftFromMirror_ = true;
+        } else if (!read || !IsFileRecord(ByteReader(mftRecord_.data(), mftRecord_.size()))) {
+            return false;
+        }
+    }
     ApplyFixups(mftRecord_);
     MapMft();
     return true;
+}
+
+bool NtfsVolume::ReadMirroredRecord(std::uint32_t n, std::vector<std::uint8_t>& record) {
+    if (n == 0) {
+        record = mftRecord_; // chosen and repaired when the volume was opened
+        return true;
+    }
+    const std::uint64_t size = boot_.RecordSize;
+    record.resize(size);
+    const bool read = ReadMftBytes(n * size, record.data(), size);
+    if (read && Intact(record)) return TakeRecord(record);
+    std::vector<std::uint8_t> mirror;
+    if (ReadRecordAt(boot_.MftMirrorCluster, n, mirror) && Intact(mirror)) {
+        record.swap(mirror);
+        return TakeRecord(record);
+    }
+    if (read && TakeRecord(record)) return true;
+    record.clear();
+    return false;
 }
 
 // Gathers every extent of the $MFT's $DATA: the one in record 0 and those its attribute
@@ -257,6 +300,7 @@ bool NtfsVolume::TakeRecord(std::vector<std::uint8_t>& record) {
 
 bool NtfsVolume::ReadFileRecord(std::int64_t n, std::vector<std::uint8_t>& record, bool fillCache) {
     if (n < 0 || n >= recordCount_) return false;
+    if (n < kMirroredRecords) return ReadMirroredRecord(static_cast<std::uint32_t>(n), record);
     const std::uint64_t size = boot_.RecordSize;
     if (size > clusterBytes_ || DirectReads) return ReadFileRecordDirect(n, record);
     const std::uint64_t pos = static_cast<std::uint64_t>(n) * size;

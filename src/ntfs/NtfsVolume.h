@@ -46,6 +46,12 @@ class NtfsVolume {
     void Close();
 
     const NtfsBootFields& Boot() const { return boot_; }
+    // Where the boot sector the volume is read by lies: 0, or the backup's offset when
+    // sector 0 could not serve.
+    std::int64_t BootOffset() const { return bootOffset_; }
+    // Record 0 came from $MFTMirr: the MFT's own copy was unreadable, not a file record or
+    // torn.
+    bool MftFromMirror() const { return mftFromMirror_; }
     std::uint32_t RecordSize() const { return boot_.RecordSize; }
     std::int64_t VolumeClusters() const { return volumeClusters_; }
     std::uint64_t ClusterBytes() const { return clusterBytes_; }
@@ -57,7 +63,8 @@ class NtfsVolume {
     bool DirectReads = false;
 
     // Record n with fix-ups applied; false for a number outside the MFT, a record that
-    // cannot be read or one that does not start with "FILE".
+    // cannot be read or one that does not start with "FILE". Records 0 to 3 come from
+    // $MFTMirr when the MFT's own copy is damaged and the mirror's is whole.
     bool ReadFileRecord(std::int64_t n, std::vector<std::uint8_t>& record, bool fillCache);
     bool ReadFileRecordDirect(std::int64_t n, std::vector<std::uint8_t>& record);
 
@@ -90,6 +97,10 @@ class NtfsVolume {
 
   private:
     bool LoadMft();
+    // RecordSize bytes of record n of a run of records from cluster (the MFT's start or
+    // its mirror's); false when they lie outside the volume or did not all read.
+    bool ReadRecordAt(std::int64_t cluster, std::uint32_t n, std::vector<std::uint8_t>& out);
+    bool ReadMirroredRecord(std::uint32_t n, std::vector<std::uint8_t>& record);
     void MapMft();
     bool ReadMftBytes(std::uint64_t offset, std::uint8_t* dest, std::uint64_t count);
     // n bytes at offset, zeros where the source gave none; what this read lost.
@@ -103,6 +114,8 @@ class NtfsVolume {
     ScanContext* ctx_;
     std::unique_ptr<VolumeBytes> bytes_;
     NtfsBootFields boot_;
+    std::int64_t bootOffset_ = 0;
+    bool mftFromMirror_ = false;
     std::int64_t volumeClusters_ = 0;
     std::uint64_t clusterBytes_ = 0;
     std::uint64_t deviceBytes_ = 0; // the volume's extent when known, else 0

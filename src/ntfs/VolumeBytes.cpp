@@ -1,9 +1,11 @@
 #include "ntfs/VolumeBytes.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "engine/ScanContext.h"
+#include "ntfs/NtfsBoot.h"
 #include "volume/TBuffer.h"
 
 namespace dorvane {
@@ -17,8 +19,22 @@ void VolumeBytes::CountShort(std::uint64_t count, std::uint64_t delivered) {
     if (delivered < count) damage_.MissingSectors += (count - delivered + 511) / 512;
 }
 
-DriveBytes::DriveBytes(ScanContext& ctx, std::unique_ptr<TBuffer> reader, std::uint64_t length)
-    : ctx_(ctx), reader_(std::move(reader)), length_(length) {
+std::optional<BootSectorCopy> VolumeBytes::BackupBoot() {
+    const std::uint64_t length = Length();
+    if (length == 0) return std::nullopt;
+    const ReadDamage before = damage_;
+    auto found = FindNtfsBackupBoot(
+        [this](void* dest, std::size_t count, std::int64_t offset) {
+            return static_cast<std::size_t>(Read(dest, count, offset));
+        },
+        static_cast<std::int64_t>(length));
+    damage_ = before; // looking where a backup may be is no read of the volume's data
+    return found;
+}
+
+DriveBytes::DriveBytes(ScanContext& ctx, std::unique_ptr<TBuffer> reader, std::uint64_t length,
+                       std::optional<BootSectorCopy> backup)
+    : ctx_(ctx), reader_(std::move(reader)), length_(length), backup_(std::move(backup)) {
     // A bad sector reads as zeros and the rest of the request still comes: the damage
     // counts tell what was not real.
     reader_->ZeroFillDamage = true;
@@ -34,18 +50,27 @@ DriveBytes::~DriveBytes() = default;
 
 std::unique_ptr<DriveBytes> DriveBytes::Open(ScanContext& ctx) {
     if (!ctx.source) return nullptr;
-    auto reader = TBuffer::OpenVolume(ctx.source, ctx.Reporter(), ctx.texts, false, kWindowSectors);
-    if (!reader || reader->Status != 0) return nullptr;
     const std::int64_t length = ctx.drive.ExtentLength > 0 ? ctx.drive.ExtentLength : ctx.source->Length();
-    return std::unique_ptr<DriveBytes>(
-        new DriveBytes(ctx, std::move(reader), length > 0 ? static_cast<std::uint64_t>(length) : 0));
+    // The reader takes its geometry from the boot sector; a damaged one would leave it none.
+    std::optional<BootSectorCopy> backup;
+    std::array<std::uint8_t, 512> primary{};
+    const SourceRead got = ctx.source->Read(primary.data(), primary.size(), 0);
+    if (got.bytes < primary.size() || !IsUsableNtfsBootSector(primary))
+        backup = FindNtfsBackupBoot(ReadFrom(*ctx.source), length);
+    auto reader = TBuffer::OpenVolume(ctx.source, ctx.Reporter(), ctx.texts, false, kWindowSectors,
+                                      backup ? std::span<const std::uint8_t>(backup->Bytes)
+                                             : std::span<const std::uint8_t>());
+    if (!reader || reader->Status != 0) return nullptr;
+    return std::unique_ptr<DriveBytes>(new DriveBytes(
+        ctx, std::move(reader), length > 0 ? static_cast<std::uint64_t>(length) : 0, std::move(backup)));
 }
 
 bool DriveBytes::PrepareForClusters(std::uint64_t clusterBytes) {
     const std::uint64_t sectors = (clusterBytes + 511) / 512;
     if (sectors <= kWindowSectors) return true;
-    auto reader = TBuffer::OpenVolume(ctx_.source, ctx_.Reporter(), ctx_.texts, false,
-                                      static_cast<std::uint32_t>(sectors));
+    auto reader = TBuffer::OpenVolume(
+        ctx_.source, ctx_.Reporter(), ctx_.texts, false, static_cast<std::uint32_t>(sectors),
+        backup_ ? std::span<const std::uint8_t>(backup_->Bytes) : std::span<const std::uint8_t>());
     if (!reader || reader->Status != 0) return false;
     damage_ += reader_->Damage(); // the totals outlive the reader they came from
     reader_ = std::move(reader);

@@ -5,9 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
+#include "volume/BootSectorCopy.h"
 #include "volume/Device.h"
 #include "volume/ReadDamage.h"
 
@@ -29,6 +31,9 @@ class VolumeBytes {
     virtual bool PrepareForClusters(std::uint64_t /*clusterBytes*/) { return true; }
     // The volume's length in bytes when known, else 0.
     virtual std::uint64_t Length() const { return 0; }
+    // The backup boot sector, for a volume whose sector 0 cannot serve; read past what
+    // Read may reach (it lies after the volume's last cluster).
+    virtual std::optional<BootSectorCopy> BackupBoot();
 
   protected:
     // For sources without sectors of their own: what a short delivery of count bytes lost.
@@ -41,18 +46,23 @@ class VolumeBytes {
 class DriveBytes final : public VolumeBytes {
   public:
     // nullptr when the reader could not be opened.
+    // A sector 0 that is no usable NTFS boot sector is stood in for by the backup, which
+    // then gives the reader its geometry.
     static std::unique_ptr<DriveBytes> Open(ScanContext& ctx);
     ~DriveBytes() override;
     std::uint64_t Read(void* dest, std::uint64_t count, std::int64_t offset) override;
     bool PrepareForClusters(std::uint64_t clusterBytes) override;
     std::uint64_t Length() const override { return length_; }
     ReadDamage Damage() const override;
+    std::optional<BootSectorCopy> BackupBoot() override { return backup_; }
 
   private:
-    DriveBytes(ScanContext& ctx, std::unique_ptr<TBuffer> reader, std::uint64_t length);
+    DriveBytes(ScanContext& ctx, std::unique_ptr<TBuffer> reader, std::uint64_t length,
+               std::optional<BootSectorCopy> backup);
     ScanContext& ctx_;
     std::unique_ptr<TBuffer> reader_;
     std::uint64_t length_ = 0;
+    std::optional<BootSectorCopy> backup_;
 };
 
 // A device or image file from a byte offset, for length bytes.

@@ -39,14 +39,17 @@ std::string Upper(std::string s) {
 
 // Fills geometry and sizes: the mounted file system's own figures, else the boot sector's,
 // else 512-byte clusters over the extent.
-void FillGeometry(DriveInfo& d, Device& dev, const VolumeSpec& v, const DriveSources& src) {
+// boot: the boot sector found in place of one the probe could not read, if any.
+void FillGeometry(DriveInfo& d, Device& dev, const VolumeSpec& v, const DriveSources& src,
+                  const std::optional<BootSectorCopy>& boot) {
     std::int64_t clusters = 0, freeClusters = -1;
     struct statvfs st {};
     if (!v.MountPoint.empty() && ::statvfs(v.MountPoint.c_str(), &st) == 0 && st.f_blocks > 0) {
         d.BytesPerCluster = static_cast<std::uint32_t>(st.f_frsize ? st.f_frsize : st.f_bsize);
         clusters = ToInt64(st.f_blocks).value_or(0);
         freeClusters = ToInt64(st.f_bfree).value_or(-1);
-    } else if (auto g = ReadBootGeometry(dev, v.DeviceOffset, v.Length)) {
+    } else if (auto g = boot ? ReadBootGeometry(dev, v.DeviceOffset, v.Length, boot->Bytes)
+                             : ReadBootGeometry(dev, v.DeviceOffset, v.Length)) {
         d.BytesPerCluster = g->BytesPerCluster;
         clusters = g->TotalClusters;
         freeClusters = g->FreeClusters;
@@ -83,8 +86,13 @@ bool AddVolume(TDriveInfoArray& list, const VolumeSpec& v, std::uint32_t diskNum
     const FsProbeResult probe = ProbeFilesystem(dev->Fd(), v.DeviceOffset, v.Length);
     d.FsName = probe.Name();
     d.Label = probe.Label;
+    std::optional<BootSectorCopy> boot;
+    if (probe.Type.empty() && src.FindBootSector) {
+        boot = src.FindBootSector(*dev, v.DeviceOffset, v.Length);
+        if (boot) d.FsName = boot->FsName;
+    }
     d.FsType = static_cast<std::uint8_t>(FileSystemKind(d.FsName));
-    FillGeometry(d, *dev, v, src);
+    FillGeometry(d, *dev, v, src, boot);
     d.Letter = letters.LetterFor(v.DevicePath, v.DeviceOffset);
     if (d.Letter != '?')
         d.Caption =

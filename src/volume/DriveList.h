@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "volume/BootSectorCopy.h"
 #include "volume/DriveInfo.h"
 
 namespace dorvane {
@@ -26,6 +28,10 @@ struct DriveSources {
     std::string Unallocated = "Unallocated";
     // Free clusters of an unmounted NTFS volume from its own bitmap (-1: unknown).
     std::function<std::int64_t(Device&, std::int64_t offset, std::int64_t length)> NtfsFreeClusters;
+    // A volume the probe does not recognise: an NTFS or FAT32 boot sector that still serves
+    // (sector 0 when only other structures are damaged, else a backup copy).
+    std::function<std::optional<BootSectorCopy>(Device&, std::int64_t offset, std::int64_t length)>
+        FindBootSector;
 };
 
 struct EnumerateResult {

@@ -50,12 +50,20 @@ TBuffer::TBuffer(std::shared_ptr<ByteSource> source, ScanView& log, const Texts&
     : source_(std::move(source)), log_(log), texts_(texts) {}
 
 std::unique_ptr<TBuffer> TBuffer::OpenVolume(std::shared_ptr<ByteSource> source, ScanView& log,
-                                             const Texts& texts, bool fat, std::uint32_t windowSectors) {
+                                             const Texts& texts, bool fat, std::uint32_t windowSectors,
+                                             std::span<const std::uint8_t> boot) {
     std::unique_ptr<TBuffer> r(new TBuffer(std::move(source), log, texts));
     r->BytesPerSector = 512;
     r->buffer_.assign(std::size_t{512} * ClampSectors(windowSectors), 0);
     r->BufferBytes = static_cast<std::uint32_t>(r->buffer_.size());
     r->AdoptSectorSize();
+    if (!boot.empty()) {
+        // The buffer holds these bytes but no window: a read of sector 0 still goes to the device.
+        const std::size_t n = std::min(boot.size(), r->buffer_.size());
+        std::copy_n(boot.begin(), n, r->buffer_.begin());
+        r->DeriveGeometry(static_cast<std::int64_t>(n), fat);
+        return r;
+    }
     // A boot sector that could not be read is no boot sector, whatever zeros stand for it.
     const std::int64_t delivered = r->ReadSectors(1, 0);
     r->DeriveGeometry(r->badSectors_.empty() ? delivered : 0, fat);

@@ -116,9 +116,14 @@ std::optional<VolumeGeometry> BootGeometry(std::span<const std::uint8_t> sector,
     return g;
 }
 
-std::optional<VolumeGeometry> ReadBootGeometry(Device& dev, std::int64_t offset, std::int64_t length) {
-    std::uint8_t sector[512];
-    if (length < 512 || dev.ReadAt(sector, sizeof sector, offset) != sizeof sector) return std::nullopt;
+std::optional<VolumeGeometry> ReadBootGeometry(Device& dev, std::int64_t offset, std::int64_t length,
+                                               std::span<const std::uint8_t> boot) {
+    std::uint8_t sector[512] = {};
+    if (length < 512) return std::nullopt;
+    if (!boot.empty())
+        std::copy_n(boot.begin(), std::min(boot.size(), sizeof sector), sector);
+    else if (dev.ReadAt(sector, sizeof sector, offset) != sizeof sector)
+        return std::nullopt;
     return BootGeometry(sector, [&](void* dest, std::size_t count, std::int64_t at) {
         const auto abs = CheckedAdd(offset, at);
         return abs ? dev.ReadAt(dest, count, *abs) : std::size_t{0};

@@ -160,6 +160,37 @@ TEST(Cli, ScanAndRecoverTheDemoImage) {
     EXPECT_EQ(files, 2 * want.size());
 }
 
+// Volumes with a zeroed boot sector, MFT record 0 or $Bitmap: the command line finds what
+// it finds on the sound image, with the exit code of a sound image.
+TEST(Cli, DamagedSystemAreasStillGiveTheFiles) {
+    test::TempDir tmp;
+    const std::string cmd =
+        "'" + test::FixturePath("damaged.sh").string() + "' " + Quote(tmp.path().string()) +
+        " ntfs fat32 ntfs_zero_boot ntfs_zero_mft0 ntfs_zero_bitmap fat32_zero_boot >/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const auto listed = [&](const std::string& name, int& code) {
+        const CliRun r = Cli(tmp.path(), "scan -q --json " + Quote((tmp.path() / (name + ".img")).string()));
+        code = r.code;
+        std::vector<std::pair<std::string, std::int64_t>> files;
+        for (const auto& f : nlohmann::json::parse(r.out.empty() ? "[]" : r.out))
+            files.emplace_back(f["folder"].get<std::string>() + f["name"].get<std::string>(),
+                               f["size"].get<std::int64_t>());
+        std::sort(files.begin(), files.end());
+        return files;
+    };
+    for (const auto& [damaged, sound] : {std::pair{"ntfs_zero_boot", "ntfs"},
+                                         {"ntfs_zero_mft0", "ntfs"},
+                                         {"ntfs_zero_bitmap", "ntfs"},
+                                         {"fat32_zero_boot", "fat32"}}) {
+        SCOPED_TRACE(damaged);
+        int soundCode = -1, code = -1;
+        const auto want = listed(sound, soundCode);
+        ASSERT_FALSE(want.empty());
+        EXPECT_EQ(listed(damaged, code), want);
+        EXPECT_EQ(code, soundCode);
+    }
+}
+
 } // namespace
 } // namespace dorvane
 

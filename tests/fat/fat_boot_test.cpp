@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "fat/FatBoot.h"
@@ -10,14 +11,16 @@
 namespace dorvane {
 namespace {
 
+void PutLe(std::vector<std::uint8_t>& s, std::size_t at, std::uint32_t v, int width) {
+    for (int i = 0; i < width; ++i)
+        s[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
 // A FAT16 boot sector: 512-byte sectors, 4 per cluster, 4 reserved, 2 tables of 32
 // sectors, 512 root entries, 65536 sectors.
 std::vector<std::uint8_t> Fat16Boot() {
     std::vector<std::uint8_t> s(512, 0);
-    auto put = [&](std::size_t at, std::uint32_t v, int w) {
-        for (int i = 0; i < w; ++i)
-            s[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-    };
+    auto put = [&](std::size_t at, std::uint32_t v, int w) { PutLe(s, at, v, w); };
     put(0x0B, 512, 2);
     put(0x0D, 4, 1);
     put(0x0E, 4, 2);
@@ -68,6 +71,60 @@ TEST(FatBootSector, AcceptanceTest) {
     s[0x0D] = 32;
     EXPECT_FALSE(VerifyFatBootSector(ByteReader(s.data(), s.size())));
     EXPECT_FALSE(VerifyFatBootSector(ByteReader(s.data(), 511))); // short read
+}
+
+// A FAT32 boot sector with sector bytes per sector, 32 reserved sectors and its backup at
+// sector place.
+std::vector<std::uint8_t> Fat32Boot(std::uint32_t bytes, std::uint32_t place) {
+    auto s = Fat16Boot();
+    auto put = [&](std::size_t at, std::uint32_t v, int w) { PutLe(s, at, v, w); };
+    put(0x0B, bytes, 2);
+    put(0x0D, 1, 1);
+    put(0x0E, 32, 2);
+    put(0x11, 0, 2);
+    put(0x16, 0, 2);
+    put(0x24, 600, 4);
+    put(0x2C, 2, 4);
+    put(0x32, place, 2);
+    return s;
+}
+
+// The backup is looked for where the primary's field says (when it is plausible), else at
+// sector 6, in each sector size; it must be FAT32 and name its own place and sector size.
+TEST(FatBootSector, FindsTheFat32BackupWhereItNamesItself) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> primary;
+        std::uint32_t bytes; // sector size the copy is placed by
+        std::uint32_t place;
+        std::vector<std::uint8_t> copy;
+        std::int64_t found; // offset, -1 none
+    } const cases[] = {
+        {"zeroed primary, copy at 6", std::vector<std::uint8_t>(512, 0), 512, 6, Fat32Boot(512, 6), 3072},
+        {"4096-byte sectors", std::vector<std::uint8_t>(512, 0), 4096, 6, Fat32Boot(4096, 6), 6 * 4096},
+        {"the damaged primary names sector 8", Fat32Boot(512, 8), 512, 8, Fat32Boot(512, 8), 8 * 512},
+        {"an absurd field in the primary: 6", Fat32Boot(512, 900), 512, 6, Fat32Boot(512, 6), 3072},
+        {"the copy names another place", {}, 512, 6, Fat32Boot(512, 7), -1},
+        {"the copy gives another sector size", {}, 512, 6, Fat32Boot(1024, 6), -1},
+        {"FAT16 has no backup", {}, 512, 6, Fat16Boot(), -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::uint8_t> img(16 * 4096, 0);
+        std::copy(c.copy.begin(), c.copy.end(), img.begin() + std::ptrdiff_t{c.place} * c.bytes);
+        const TableRead read = [&](void* dest, std::size_t count, std::int64_t at) -> std::size_t {
+            if (at < 0 || static_cast<std::size_t>(at) + count > img.size()) return 0;
+            std::copy_n(img.begin() + at, count, static_cast<std::uint8_t*>(dest));
+            return count;
+        };
+        auto primary = c.primary;
+        if (!primary.empty()) primary[0x1FE] = 0; // refused by the acceptance test
+        const auto got = FindFat32BackupBoot(read, ByteReader(primary.data(), primary.size()));
+        EXPECT_EQ(got ? got->Offset : -1, c.found);
+        if (got) {
+            EXPECT_EQ(got->FsName, "FAT32");
+        }
+    }
 }
 
 TEST(FatBootSector, WidthFromKindAndEstimatedClusters) {

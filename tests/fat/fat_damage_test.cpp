@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 
+#include "base/MessageIds.h"
 #include "base/ReadResult.h"
 #include "fat/FatData.h"
 #include "fat/FatDefaultScan.h"
@@ -100,13 +101,42 @@ TEST_P(FatDamage, NothingDamagedIsExcellentOrReadBackWhole) {
     }
     RecordProperty("damaged", damaged);
     RecordProperty("exact", exact);
-    if (variant != "fat32_cut_fat") {
+    if (variant != "fat32_cut_fat" && variant != "fat32_zero_boot") {
         EXPECT_GT(damaged, 0);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, FatDamage,
-                         ::testing::Values("fat32_cut_data", "fat32_cut_fat", "fat32_bad"));
+                         ::testing::Values("fat32_cut_data", "fat32_cut_fat", "fat32_bad",
+                                           "fat32_zero_boot"));
+
+// A zeroed boot sector costs nothing: the drive list offers the volume as FAT32 by its
+// backup boot sector, and the scan lists the sound image's files with the same ratings.
+TEST(FatDamage, ZeroedBootSectorIsReadByItsBackup) {
+    TempDir dir;
+    const std::string cmd = "'" + FixturePath("damaged.sh").string() + "' '" + dir.path().string() +
+                            "' fat32 fat32_zero_boot >/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    std::map<std::string, int> listed[2];
+    for (int i = 0; i < 2; ++i) {
+        Session s;
+        LogCapture log;
+        s.SetView(&log);
+        s.driveSources.Devices = false;
+        s.driveSources.Images = {(dir.path() / (i == 0 ? "fat32.img" : "fat32_zero_boot.img")).string()};
+        s.EnumerateDrives();
+        ASSERT_EQ(s.drives.size(), 1u);
+        EXPECT_EQ(s.drives[0].FsType, 2);
+        ScanContext ctx = s.MakeContext(0, s.Reporter());
+        ASSERT_EQ(FatDefaultScan(ctx), 1);
+        for (std::size_t k = 0; k < s.catalogue.Count(); ++k)
+            listed[i][ManifestPath(s.catalogue.At(k))] = s.catalogue.At(k).Condition;
+        const std::string warning = s.Msg(msg::BackupBootSector, "3072");
+        EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), warning), i == 0 ? 0 : 1);
+    }
+    EXPECT_FALSE(listed[0].empty());
+    EXPECT_EQ(listed[1], listed[0]);
+}
 
 // Sizes no volume holds: the entry's size set to 0xFFFFFFFF on a floppy, once with the
 // chain zeroed as deletion leaves it and once with a chain looping between two clusters.

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
 
+#include "base/MessageIds.h"
 #include "base/ReadResult.h"
 #include "fat/FatTestImage.h"
 #include "ntfs/NtfsDefaultScan.h"
@@ -40,6 +42,14 @@ std::map<std::string, FileFate> Fates(const std::string& variant) {
     return out;
 }
 
+// A session whose only drives are those of image, logging into log.
+void OpenImage(Session& s, LogCapture& log, const std::string& image) {
+    s.SetView(&log);
+    s.driveSources.Devices = false;
+    s.driveSources.Images = {image};
+    s.EnumerateDrives();
+}
+
 class NtfsDamagedFixture : public ::testing::TestWithParam<Variant> {};
 
 TEST_P(NtfsDamagedFixture, OnlyExactFilesAreExcellentOrReadBackAndSurvivorsStayWhole) {
@@ -58,10 +68,7 @@ TEST_P(NtfsDamagedFixture, OnlyExactFilesAreExcellentOrReadBackAndSurvivorsStayW
 
     Session s;
     LogCapture log;
-    s.SetView(&log);
-    s.driveSources.Devices = false;
-    s.driveSources.Images = {image};
-    s.EnumerateDrives();
+    OpenImage(s, log, image);
     ASSERT_FALSE(s.drives.empty());
     ScanContext ctx = s.MakeContext(0, s.Reporter());
     // Unreadable sectors fail below the engine, as on a real disk.
@@ -106,9 +113,87 @@ TEST_P(NtfsDamagedFixture, OnlyExactFilesAreExcellentOrReadBackAndSurvivorsStayW
 INSTANTIATE_TEST_SUITE_P(Variants, NtfsDamagedFixture,
                          ::testing::Values(Variant{"ntfs_cut_60", "ntfs"}, Variant{"ntfs_cut_3m", "ntfs"},
                                            Variant{"ntfs_cut_mft", "ntfs"}, Variant{"ntfs_bad", "ntfs"},
+                                           Variant{"ntfs_zero_boot", "ntfs"},
+                                           Variant{"ntfs_zero_bitmap", "ntfs"},
+                                           Variant{"ntfs_zero_mft0", "ntfs"},
                                            Variant{"ntfs_512_attrdel", "damage/ntfs_512_attrdel"},
                                            Variant{"ntfs_512_attrdel_zeroed", "damage/ntfs_512_attrdel"}),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// What a Default scan of an image lists: path -> condition, the kind the drive list gave
+// the volume, and the log.
+struct Listing {
+    std::map<std::string, int> conditions;
+    int fsType = -1;
+    std::vector<std::string> log;
+};
+
+Listing ScanImage(const std::string& image, const std::vector<ByteRange>& bad = {}) {
+    Session s;
+    LogCapture log;
+    OpenImage(s, log, image);
+    Listing out;
+    if (s.drives.size() != 1) return out;
+    out.fsType = s.drives[0].FsType;
+    ScanContext ctx = s.MakeContext(0, s.Reporter());
+    if (!bad.empty()) ctx.source = std::make_shared<FailingSource>(ctx.source, bad);
+    EXPECT_EQ(NtfsDefaultScan(ctx), 1) << image;
+    for (std::size_t i = 0; i < s.catalogue.Count(); ++i)
+        out.conditions[ManifestPath(s.catalogue.At(i))] = s.catalogue.At(i).Condition;
+    out.log = log.lines;
+    return out;
+}
+
+bool Logged(const Listing& l, int message) {
+    const std::string text = Session().Msg(message);
+    return std::any_of(l.log.begin(), l.log.end(),
+                       [&](const std::string& line) { return line.rfind(text.substr(0, 20), 0) == 0; });
+}
+
+// A zeroed boot sector or MFT record 0 costs nothing: the backup boot sector and $MFTMirr
+// give the sound image's listing and ratings. A zeroed $Bitmap costs the ratings of files
+// whose data lies in clusters, which become "Unknown", never a guess.
+TEST(NtfsDamagedSystemFiles, ListTheSoundImagesFilesAndRateOnlyWhatCanBeChecked) {
+    TempDir dir;
+    const std::string cmd = "'" + FixturePath("damaged.sh").string() + "' '" + dir.path().string() +
+                            "' ntfs ntfs_zero_boot ntfs_zero_mft0 ntfs_zero_bitmap > /dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const auto image = [&](const std::string& name) { return (dir.path() / (name + ".img")).string(); };
+    const Listing sound = ScanImage(image("ntfs"));
+    ASSERT_FALSE(sound.conditions.empty());
+    std::map<std::string, bool> resident;
+    for (const ManifestRow& row : LoadManifest("ntfs"))
+        resident[row.path] = row.Has("resident");
+
+    struct Case {
+        const char* variant;
+        int message;                // the warning that says what was stood in for
+        std::vector<ByteRange> bad; // unreadable ranges
+    };
+    const Case cases[] = {
+        {"ntfs_zero_boot", msg::BackupBootSector, {}},
+        {"ntfs", msg::BackupBootSector, {{0, 512}}}, // sector 0 unreadable
+        {"ntfs_zero_mft0", msg::MftFromMirror, {}},
+        {"ntfs_zero_bitmap", msg::NoClusterBitmap, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.variant + std::string(c.bad.empty() ? "" : ", sector 0 unreadable"));
+        const Listing damaged = ScanImage(image(c.variant), c.bad);
+        EXPECT_EQ(damaged.fsType, 3); // offered as NTFS, so the Default scan is chosen
+        EXPECT_TRUE(Logged(damaged, c.message));
+        ASSERT_EQ(damaged.conditions.size(), sound.conditions.size());
+        for (const auto& [path, condition] : sound.conditions) {
+            ASSERT_EQ(damaged.conditions.count(path), 1u) << path;
+            if (c.message != msg::NoClusterBitmap) {
+                EXPECT_EQ(damaged.conditions.at(path), condition) << path;
+            } else if (resident[path]) {
+                EXPECT_EQ(damaged.conditions.at(path), condition) << path; // no cluster to check
+            } else {
+                EXPECT_EQ(damaged.conditions.at(path), kConditionUnknown) << path;
+            }
+        }
+    }
+}
 
 } // namespace
 } // namespace dorvane::test

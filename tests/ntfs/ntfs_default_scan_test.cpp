@@ -244,8 +244,7 @@ TEST(NtfsDefaultScan, ReportsVolumesItCannotUse) {
         // Each leaves the drive unscanned, which the caller must hear.
         {"no $BITMAP in the MFT record", mftBitmap, {0xC0}, 0, msg::MftBitmapError},
         {"not NTFS", 3, {'F', 'A', 'T', '3'}, 0, -1},
-        {"MFT record 0 broken", mft, {'B', 'A', 'A', 'D'}, 0, msg::CannotLoadMft},
-        {"$Bitmap record broken", mft + 6 * 1024, {'B', 'A', 'A', 'D'}, 0, msg::CannotReadBitmap},
+        {"MFT record 0 broken, no mirror", mft, {'B', 'A', 'A', 'D'}, 0, msg::CannotLoadMft},
     };
     for (const Case& c : cases) {
         auto img = good;
@@ -256,6 +255,27 @@ TEST(NtfsDefaultScan, ReportsVolumesItCannotUse) {
         if (c.message >= 0) {
             EXPECT_TRUE(d.Logged(d.S().Msg(c.message))) << c.what;
         }
+    }
+}
+
+// Without $Bitmap nothing tells free clusters from used ones: the files are still listed,
+// a resident one keeps "Excellent" (its data is in its record), the others are "Unknown".
+TEST(NtfsDefaultScan, WithoutTheClusterBitmapListsFilesUnrated) {
+    SyntheticNtfs syn(kCluster, 1024, 64);
+    syn.Set(20, DeletedFile(u"a.txt", 5, 300, 1));
+    SynRecord resident(1024, 0);
+    resident.Times(FileTimeAt(0), FileTimeAt(1)).FileName(5, u"r.txt").Resident(0x80, {'h', 'i'});
+    syn.Set(21, resident);
+    auto img = syn.Build();
+    const std::string broken = "BAAD";
+    std::copy(broken.begin(), broken.end(), img.begin() + SyntheticNtfs::kMftCluster * kCluster + 6 * 1024);
+    SyntheticDrive d(img);
+    EXPECT_EQ(NtfsDefaultScan(test::Ctx(d.S())), 1);
+    EXPECT_TRUE(d.Logged(d.S().Msg(msg::CannotReadBitmap)));
+    ASSERT_EQ(d.S().catalogue.Count(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const FileInfo& f = d.S().catalogue.At(i);
+        EXPECT_EQ(f.Condition, f.Name == "r.txt" ? 100 : kConditionUnknown) << f.Name;
     }
 }
 

@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <span>
 
 #include "app/Session.h"
 #include "ntfs/MftRecord.h"
@@ -199,6 +204,101 @@ TEST(NtfsVolume, RefusesWhatIsNotAnNtfsVolume) {
     }
     EXPECT_FALSE(OpenImage(std::vector<std::uint8_t>(100, 0), nullptr, &r));
     EXPECT_EQ(r, NtfsOpenResult::ReaderFailed);
+}
+
+std::vector<std::uint8_t> LoadFixture(const std::string& name) {
+    TempDir dir;
+    const std::string path = FixtureImage(name + ".img", dir.path());
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Damage to sector 0 or to MFT records 0 to 3 is read past through their second copies:
+// the backup boot sector in the last sector, $MFTMirr. A copy is taken only when it is whole
+// (signature, sector size, fix-ups), and a torn MFT record 0 still serves when the mirror's
+// is no better.
+TEST(NtfsVolume, DamagedSystemAreasAreReadFromTheirCopies) {
+    for (const char* image : {"ntfs", "ntfs_4k_sector"}) {
+        SCOPED_TRACE(image);
+        const auto sound = LoadFixture(image);
+        if (sound.empty()) GTEST_FAIL() << "fixture " << image << " missing";
+        const NtfsBootFields boot = ReadNtfsBootFields(std::span(sound).first(512));
+        const std::size_t sector = boot.BytesPerSector;
+        const std::size_t size = boot.RecordSize;
+        const std::size_t mft = static_cast<std::size_t>(boot.MftCluster) * boot.ClusterBytes();
+        const std::size_t mirror = static_cast<std::size_t>(boot.MftMirrorCluster) * boot.ClusterBytes();
+        const std::size_t last = sound.size() - sector;
+        enum Want { kOk, kBackupBoot, kMirror, kNotNtfs, kMftFailed };
+        struct Case {
+            const char* what;
+            std::vector<std::pair<std::size_t, std::size_t>> zeroed; // offset, length
+            std::vector<std::size_t> torn;                           // a stride's last byte changed
+            Want want;
+        } const cases[] = {
+            {"sound", {}, {}, kOk},
+            {"sector 0 zeroed", {{0, 512}}, {}, kBackupBoot},
+            {"sector 0 and the backup zeroed", {{0, 512}, {last, 512}}, {}, kNotNtfs},
+            {"record 0's first sector zeroed", {{mft, 512}}, {}, kMirror},
+            {"record 0 zeroed", {{mft, size}}, {}, kMirror},
+            {"record 0 torn in its second stride", {}, {mft + 1023}, kMirror},
+            {"record 0 torn, the mirror's too", {}, {mft + 1023, mirror + 511}, kOk},
+            {"record 0 zeroed, the mirror's torn", {{mft, size}}, {mirror + 511}, kMftFailed},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            auto img = sound;
+            for (const auto& [at, n] : c.zeroed)
+                std::fill_n(img.begin() + static_cast<std::ptrdiff_t>(at), n, 0);
+            for (const std::size_t at : c.torn)
+                img[at] ^= 0xFF;
+            NtfsOpenResult r{};
+            auto v = OpenImage(img, nullptr, &r);
+            if (c.want == kNotNtfs || c.want == kMftFailed) {
+                EXPECT_EQ(r, c.want == kNotNtfs ? NtfsOpenResult::NotNtfs : NtfsOpenResult::MftFailed);
+                continue;
+            }
+            ASSERT_TRUE(v);
+            EXPECT_EQ(v->BootOffset(), c.want == kBackupBoot ? static_cast<std::int64_t>(last) : 0);
+            EXPECT_EQ(v->MftFromMirror(), c.want == kMirror);
+            EXPECT_EQ(v->Boot().TotalSectors, boot.TotalSectors);
+            auto reference = OpenImage(sound);
+            EXPECT_EQ(v->RecordCount(), reference->RecordCount());
+            EXPECT_EQ(v->MftRecord(), reference->MftRecord()); // fix-ups put the torn words back
+        }
+        // Records 1 to 3 come from the mirror when the MFT's copy is gone.
+        auto img = sound;
+        std::fill_n(img.begin() + static_cast<std::ptrdiff_t>(mft + size), size, 0);
+        auto v = OpenImage(img);
+        auto reference = OpenImage(sound);
+        ASSERT_TRUE(v && reference);
+        std::vector<std::uint8_t> got, want;
+        ASSERT_TRUE(v->ReadFileRecord(1, got, true));
+        ASSERT_TRUE(reference->ReadFileRecord(1, want, true));
+        EXPECT_EQ(got, want);
+    }
+}
+
+TEST(NtfsBoot, TheBackupMustNameTheSectorItLiesIn) {
+    const auto sound = LoadFixture("ntfs");
+    if (sound.empty()) GTEST_FAIL() << "fixture ntfs missing";
+    const auto read = [](const std::vector<std::uint8_t>& img) {
+        return [&img](void* dest, std::size_t count, std::int64_t at) -> std::size_t {
+            if (at < 0 || static_cast<std::size_t>(at) >= img.size()) return 0;
+            const std::size_t n = std::min(count, img.size() - static_cast<std::size_t>(at));
+            std::memcpy(dest, img.data() + at, n);
+            return n;
+        };
+    };
+    const auto length = static_cast<std::int64_t>(sound.size());
+    ASSERT_TRUE(FindNtfsBackupBoot(read(sound), length));
+    EXPECT_EQ(FindNtfsBackupBoot(read(sound), length)->Offset, length - 512);
+    EXPECT_FALSE(FindNtfsBackupBoot(read(sound), 0)); // no length, no last sector
+    auto other = sound;
+    other[sound.size() - 512 + 0x0C] = 0x04; // says 1024-byte sectors
+    EXPECT_FALSE(FindNtfsBackupBoot(read(other), length));
+    auto longer = sound;
+    longer[sound.size() - 512 + 0x29] += 1; // its volume would take in the sector it lies in
+    EXPECT_FALSE(FindNtfsBackupBoot(read(longer), length));
 }
 
 TEST(NtfsVolume, LoadsBothBitmaps) {
