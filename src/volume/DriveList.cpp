@@ -9,11 +9,15 @@
 
 #include "base/CheckedMath.h"
 #include "volume/BlockDevices.h"
+#include "volume/BootProbe.h"
+#include "volume/ByteSource.h"
 #include "volume/Device.h"
 #include "volume/DriveLetters.h"
 #include "volume/FsProbe.h"
+#include "volume/ImageSource.h"
 #include "volume/MountTable.h"
 #include "volume/RegionList.h"
+#include "volume/TskImageSource.h"
 #include "volume/VolumeGeometry.h"
 
 namespace dorvane {
@@ -39,7 +43,7 @@ std::string Upper(std::string s) {
 
 // Fills geometry and sizes: the mounted file system's own figures, else the boot sector's,
 // else 512-byte clusters over the extent.
-void FillGeometry(DriveInfo& d, Device& dev, const VolumeSpec& v, const DriveSources& src) {
+void FillGeometry(DriveInfo& d, ByteSource& dev, const VolumeSpec& v, const DriveSources& src) {
     std::int64_t clusters = 0, freeClusters = -1;
     struct statvfs st {};
     if (!v.MountPoint.empty() && ::statvfs(v.MountPoint.c_str(), &st) == 0 && st.f_blocks > 0) {
@@ -64,13 +68,17 @@ void FillGeometry(DriveInfo& d, Device& dev, const VolumeSpec& v, const DriveSou
     d.SizeMB = static_cast<double>(d.TotalBytes) / 1048576.0;
 }
 
+// whole holds the volume at v.DeviceOffset; fd is its descriptor for libblkid, or -1 for
+// an image container, whose boot sectors then tell the type and label.
 bool AddVolume(TDriveInfoArray& list, const VolumeSpec& v, std::uint32_t diskNumber, std::uint32_t driveType,
-               Device* shared, DriveLetters& letters, const DriveSources& src) {
-    Device own;
-    Device* dev = shared;
-    if (!dev) {
-        if (!own.Open(v.DevicePath)) return false; // no rights or no medium: not listed
-        dev = &own;
+               ByteSource* whole, int fd, DriveLetters& letters, const DriveSources& src) {
+    std::shared_ptr<DeviceSource> own;
+    if (!whole) {
+        int error = 0;
+        own = DeviceSource::Open(v.DevicePath, 0, 0, error);
+        if (!own) return false; // no rights or no medium: not listed
+        whole = own.get();
+        fd = own->Fd();
     }
     DriveInfo d;
     d.DiskNumber = diskNumber;
@@ -80,11 +88,12 @@ bool AddVolume(TDriveInfoArray& list, const VolumeSpec& v, std::uint32_t diskNum
     d.DeviceName = v.DevicePath;
     d.DeviceOffset = v.DeviceOffset;
     d.MountPoint = v.MountPoint;
-    const FsProbeResult probe = ProbeFilesystem(dev->Fd(), v.DeviceOffset, v.Length);
+    const FsProbeResult probe = fd >= 0 ? ProbeFilesystem(fd, v.DeviceOffset, v.Length)
+                                        : ProbeBootSector(*whole, v.DeviceOffset, v.Length);
     d.FsName = probe.Name();
     d.Label = probe.Label;
     d.FsType = static_cast<std::uint8_t>(FileSystemKind(d.FsName));
-    FillGeometry(d, *dev, v, src);
+    FillGeometry(d, *whole, v, src);
     d.Letter = letters.LetterFor(v.DevicePath, v.DeviceOffset);
     if (d.Letter != '?')
         d.Caption =
@@ -143,13 +152,13 @@ void AddDisk(TDriveInfoArray& list, const BlockDisk& disk, std::uint32_t number,
     std::vector<std::pair<std::int64_t, std::int64_t>> layout;
     if (disk.Partitions.empty()) {
         VolumeSpec v{disk.Path, 0, 0, disk.Size, mounts.MountPointOf(disk.Major, disk.Minor)};
-        AddVolume(list, v, number, type, nullptr, letters, src);
+        AddVolume(list, v, number, type, nullptr, -1, letters, src);
     } else {
         for (const auto& p : disk.Partitions) {
             layout.emplace_back(p.Start, p.Length);
             if (p.Length < kMinVolume) continue;
             VolumeSpec v{p.Path, 0, p.Start, p.Length, mounts.MountPointOf(p.Major, p.Minor)};
-            AddVolume(list, v, number, type, nullptr, letters, src);
+            AddVolume(list, v, number, type, nullptr, -1, letters, src);
         }
     }
     AddUnallocated(list, number, disk.Path, disk.Size, layout, src);
@@ -159,28 +168,41 @@ bool AddImage(TDriveInfoArray& list, const std::string& given, std::uint32_t num
               DriveLetters& letters, const DriveSources& src, std::vector<std::string>& errors) {
     std::error_code ec;
     const std::string path = std::filesystem::absolute(given, ec).lexically_normal().string();
-    Device dev;
-    if (!dev.Open(path)) {
-        errors.push_back(FormatOsError(fmt::format("Cannot open image \"{}\"", path), dev.Error()));
+    const OpenedSource opened = OpenImageSource(path, 0, 0);
+    if (!opened.Source) {
+        const std::string text = fmt::format("Cannot open image \"{}\"", path);
+        errors.push_back(opened.Reason.empty() ? FormatOsError(text, opened.Error)
+                                               : fmt::format("{}: {}", text, opened.Reason));
         return false;
     }
-    if (dev.Size() < 512) {
+    ByteSource& whole = *opened.Source;
+    const std::int64_t size = whole.Length();
+    if (size < 512) {
         errors.push_back(fmt::format("Image \"{}\" is too small to hold a volume", path));
         return false;
     }
-    std::vector<std::pair<std::int64_t, std::int64_t>> layout;
-    if (auto parts = ProbePartitions(dev.Fd(), dev.Size())) {
+    // libblkid reads plain images through their descriptor; containers have none.
+    const auto* raw = dynamic_cast<const DeviceSource*>(&whole);
+    const auto* container = dynamic_cast<const TskImageSource*>(&whole);
+    const int fd = raw ? raw->Fd() : -1;
+    std::optional<std::vector<PartitionEntry>> parts;
+    if (raw)
+        parts = ProbePartitions(fd, size);
+    else if (container)
+        parts = container->Partitions();
+    if (parts) {
+        std::vector<std::pair<std::int64_t, std::int64_t>> layout;
         for (const auto& p : *parts) {
             layout.emplace_back(p.Start, p.Length);
             if (p.Container || p.Length < kMinVolume) continue;
-            const std::int64_t length = std::min(p.Length, dev.Size() - p.Start);
+            const std::int64_t length = std::min(p.Length, size - p.Start);
             VolumeSpec v{path, p.Start, p.Start, length, mounts.MountPointOfImage(path, p.Start)};
-            AddVolume(list, v, number, 3, &dev, letters, src);
+            AddVolume(list, v, number, 3, &whole, fd, letters, src);
         }
-        AddUnallocated(list, number, path, dev.Size(), layout, src);
+        AddUnallocated(list, number, path, size, layout, src);
     } else {
-        VolumeSpec v{path, 0, 0, dev.Size(), mounts.MountPointOfImage(path, 0)};
-        AddVolume(list, v, number, 3, &dev, letters, src);
+        VolumeSpec v{path, 0, 0, size, mounts.MountPointOfImage(path, 0)};
+        AddVolume(list, v, number, 3, &whole, fd, letters, src);
     }
     return true;
 }

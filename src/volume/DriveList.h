@@ -11,7 +11,7 @@
 
 namespace dorvane {
 
-class Device;
+class ByteSource;
 class DriveLetters;
 
 struct DriveSources {
@@ -25,7 +25,7 @@ struct DriveSources {
     std::string Unmounted = "Unmounted";
     std::string Unallocated = "Unallocated";
     // Free clusters of an unmounted NTFS volume from its own bitmap (-1: unknown).
-    std::function<std::int64_t(Device&, std::int64_t offset, std::int64_t length)> NtfsFreeClusters;
+    std::function<std::int64_t(ByteSource&, std::int64_t offset, std::int64_t length)> NtfsFreeClusters;
 };
 
 struct EnumerateResult {
