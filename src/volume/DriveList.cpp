@@ -164,10 +164,16 @@ void AddDisk(TDriveInfoArray& list, const BlockDisk& disk, std::uint32_t number,
     AddUnallocated(list, number, disk.Path, disk.Size, layout, src);
 }
 
-bool AddImage(TDriveInfoArray& list, const std::string& given, std::uint32_t number, const MountTable& mounts,
-              DriveLetters& letters, const DriveSources& src, std::vector<std::string>& errors) {
+std::string AbsolutePath(const std::string& given) {
     std::error_code ec;
-    const std::string path = std::filesystem::absolute(given, ec).lexically_normal().string();
+    return std::filesystem::absolute(given, ec).lexically_normal().string();
+}
+
+// at >= 0: one volume from that byte offset, the partition table not read.
+bool AddImage(TDriveInfoArray& list, const std::string& given, std::int64_t at, std::uint32_t number,
+              const MountTable& mounts, DriveLetters& letters, const DriveSources& src,
+              std::vector<std::string>& errors) {
+    const std::string path = AbsolutePath(given);
     const OpenedSource opened = OpenImageSource(path, 0, 0);
     if (!opened.Source) {
         const std::string text = fmt::format("Cannot open image \"{}\"", path);
@@ -185,6 +191,14 @@ bool AddImage(TDriveInfoArray& list, const std::string& given, std::uint32_t num
     const auto* raw = dynamic_cast<const DeviceSource*>(&whole);
     const auto* container = dynamic_cast<const TskImageSource*>(&whole);
     const int fd = raw ? raw->Fd() : -1;
+    if (at >= 0) {
+        if (at > size - 512) {
+            errors.push_back(fmt::format("Offset {} is past the end of \"{}\" ({} bytes)", at, path, size));
+            return false;
+        }
+        VolumeSpec v{path, at, at, size - at, mounts.MountPointOfImage(path, at)};
+        return AddVolume(list, v, number, 3, &whole, fd, letters, src);
+    }
     std::optional<std::vector<PartitionEntry>> parts;
     if (raw)
         parts = ProbePartitions(fd, size);
@@ -228,8 +242,24 @@ EnumerateResult EnumerateDrives(const DriveSources& src, DriveLetters& letters) 
             AddDisk(r.Drives, disk, number++, mounts, letters, src);
         }
     }
-    for (const auto& image : src.Images)
-        if (AddImage(r.Drives, image, number, mounts, letters, src, r.Errors)) ++number;
+    for (const auto& image : src.Images) {
+        const bool added = AddImage(r.Drives, image, -1, number, mounts, letters, src, r.Errors);
+        r.ImageDisks.push_back(added ? static_cast<int>(number++) : -1);
+    }
+    for (const auto& v : src.ImageVolumes) {
+        const std::string path = AbsolutePath(v.Path);
+        const auto same = std::find_if(r.Drives.begin(), r.Drives.end(), [&](const DriveInfo& d) {
+            return !d.Unallocated() && d.DeviceName == path && d.DeviceOffset == v.Offset;
+        });
+        if (same != r.Drives.end()) {
+            r.ImageVolumeDrives.push_back(static_cast<int>(same - r.Drives.begin()));
+        } else if (AddImage(r.Drives, path, v.Offset, number, mounts, letters, src, r.Errors)) {
+            ++number;
+            r.ImageVolumeDrives.push_back(static_cast<int>(r.Drives.size()) - 1);
+        } else {
+            r.ImageVolumeDrives.push_back(-1);
+        }
+    }
     return r;
 }
 

@@ -14,9 +14,16 @@ namespace dorvane {
 class ByteSource;
 class DriveLetters;
 
+// One volume of an image or device from a byte offset, whatever its partition table says.
+struct ImageVolume {
+    std::string Path;
+    std::int64_t Offset = 0;
+};
+
 struct DriveSources {
     bool Devices = true;             // the machine's block devices
-    std::vector<std::string> Images; // image files, in the order given
+    std::vector<std::string> Images; // image files (or block devices read as such), in the order given
+    std::vector<ImageVolume> ImageVolumes;
     std::string SysBlock = "/sys/class/block";
     std::string DevDir = "/dev";
     std::string MountInfo = "/proc/self/mountinfo";
@@ -31,6 +38,11 @@ struct DriveSources {
 struct EnumerateResult {
     TDriveInfoArray Drives;
     std::vector<std::string> Errors; // one line per image that could not be used
+    // Per image, the DiskNumber its entries carry; -1 when it could not be used.
+    std::vector<int> ImageDisks;
+    // Per image volume, its index in Drives (a volume an image lists already is not
+    // listed twice); -1 when it could not be used.
+    std::vector<int> ImageVolumeDrives;
 };
 
 EnumerateResult EnumerateDrives(const DriveSources& sources, DriveLetters& letters);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -75,6 +76,63 @@ TEST(CliImages, ContainersScanAndRecoverAsTheirRawImage) {
         EXPECT_FALSE(files.empty());
         EXPECT_EQ(files, Recovered(fromRaw));
     }
+}
+
+// Name, size, condition and record of each listed file: what a volume gives whatever
+// letter it is listed under.
+std::vector<std::string> Files(const std::string& json) {
+    std::vector<std::string> files;
+    for (const auto& f : nlohmann::json::parse(json))
+        files.push_back(f["name"].get<std::string>() + " " + std::to_string(f["size"].get<std::int64_t>()) +
+                        " " + f["condition"].get<std::string>() + " " +
+                        std::to_string(f["record_id"].get<std::int64_t>()));
+    return files;
+}
+
+// One entry of a disk image, one volume from an offset, and a source named twice.
+TEST(CliImages, TargetsNameEntriesOffsetsAndEachSourceOnce) {
+    test::TempDir tmp;
+    const std::string img = test::FixtureImage("mbr_disk.img", tmp.path());
+    ASSERT_FALSE(img.empty());
+    const auto scan = [&](const std::string& targets) {
+        return Cli(tmp.path(), "scan -q --json " + targets);
+    };
+    const CliRun whole = scan(Quote(img));
+    const CliRun fat = scan(Quote(img + ":1"));
+    const CliRun ntfs = scan(Quote(img + ":2"));
+    ASSERT_EQ(whole.code, 0);
+    ASSERT_EQ(fat.code, 0);
+    ASSERT_EQ(ntfs.code, 0);
+    const auto all = nlohmann::json::parse(whole.out);
+    const auto p1 = nlohmann::json::parse(fat.out);
+    const auto p2 = nlohmann::json::parse(ntfs.out);
+    ASSERT_FALSE(p1.empty());
+    ASSERT_FALSE(p2.empty());
+    EXPECT_EQ(p1.size() + p2.size(), all.size());
+    for (const auto& f : p1)
+        EXPECT_EQ(f["source_name"], "fat32");
+    for (const auto& f : p2)
+        EXPECT_EQ(f["source_name"], "ntfs");
+
+    // The NTFS partition starts at sector 104448, byte 53477376.
+    EXPECT_EQ(Files(scan(Quote(img + "@104448")).out), Files(ntfs.out));
+    EXPECT_EQ(Files(scan(Quote(img + "@53477376b")).out), Files(ntfs.out));
+
+    // Named twice, through another path, a hard link, or as its own entry: listed once.
+    const fs::path link = tmp.path() / "link.img";
+    fs::create_hard_link(img, link);
+    const std::string again = Quote(img) + " " + Quote((tmp.path() / "." / "mbr_disk.img").string()) + " " +
+                              Quote(link.string()) + " " + Quote(img + ":1") + " " + Quote(img + "@2048");
+    EXPECT_EQ(scan(again).out, whole.out);
+
+    EXPECT_EQ(scan(Quote(img + ":9")).code, 2);
+    EXPECT_EQ(scan(Quote(img + "@1x")).code, 3);
+    EXPECT_EQ(scan(Quote(img + "@999999999")).code, 3); // past its end
+    const CliRun drives = Cli(tmp.path(), "drives --no-devices --json --image " + Quote(img));
+    const auto list = nlohmann::json::parse(drives.out);
+    ASSERT_EQ(list.size(), 4u);
+    for (std::size_t i = 0; i < list.size(); ++i)
+        EXPECT_EQ(list[i]["entry"], i + 1);
 }
 
 } // namespace
