@@ -57,6 +57,15 @@ TEST(Cli, UsageAndInputErrorsHaveTheirExitCodes) {
     }
 }
 
+TEST(Cli, NamesItselfAndTellsAnUnknownSubcommand) {
+    test::TempDir tmp;
+    EXPECT_EQ(Cli(tmp.path(), "--version").out.rfind("dorvane-cli (Dorvane) ", 0), 0u);
+    EXPECT_NE(Cli(tmp.path(), "--help").out.find("Usage: dorvane-cli [OPTIONS]"), std::string::npos);
+    const CliRun r = Cli(tmp.path(), "frobnicate", true);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.out.find("unknown subcommand 'frobnicate'"), std::string::npos) << r.out;
+}
+
 TEST(Cli, DrivesJsonOfAFat32Image) {
     test::TempDir tmp;
     const std::string img = test::FixtureImage("fat32.img", tmp.path());
