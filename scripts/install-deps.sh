@@ -7,9 +7,9 @@ packages=(
     build-essential cmake ninja-build pkg-config git xz-utils
     clang libclang-rt-14-dev clang-format
     libgtest-dev libgmock-dev libbenchmark-dev
-    libblkid-dev libudev-dev libcli11-dev nlohmann-json3-dev libpugixml-dev libfmt-dev
+    libblkid-dev libtsk-dev libudev-dev libcli11-dev nlohmann-json3-dev libpugixml-dev libfmt-dev
     binutils-mingw-w64-x86-64
-    dosfstools mtools ntfs-3g sleuthkit
+    dosfstools mtools ntfs-3g sleuthkit ewf-tools qemu-utils
 )
 
 missing=()

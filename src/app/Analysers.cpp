@@ -32,13 +32,14 @@ DataReaders DefaultReaders() {
 
 void RegisterVolumeQueries(DriveSources& sources) {
     sources.NtfsFreeClusters = NtfsFreeClusters;
-    sources.FindBootSector = [](Device& dev, std::int64_t offset,
+    sources.FindBootSector = [](ByteSource& dev, std::int64_t offset,
                                 std::int64_t length) -> std::optional<BootSectorCopy> {
         // Nothing past the volume: a partition's neighbour is no copy of its boot sector.
         const TableRead read = [&](void* dest, std::size_t count, std::int64_t at) {
             if (at < 0 || at >= length) return std::size_t{0};
-            return dev.ReadAt(dest, std::min<std::size_t>(count, static_cast<std::size_t>(length - at)),
-                              offset + at);
+            return static_cast<std::size_t>(
+                dev.Read(dest, std::min<std::size_t>(count, static_cast<std::size_t>(length - at)), offset + at)
+                    .bytes);
         };
         if (auto ntfs = FindNtfsBootSector(read, length)) return ntfs;
         std::uint8_t primary[512] = {};

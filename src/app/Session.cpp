@@ -24,6 +24,8 @@ void Session::Log(const std::string& text, LogKind kind, bool box) {
 std::vector<std::string> Session::EnumerateDrives() {
     EnumerateResult r = dorvane::EnumerateDrives(driveSources, letters_);
     drives = std::move(r.Drives);
+    imageDisks = std::move(r.ImageDisks);
+    imageVolumeDrives = std::move(r.ImageVolumeDrives);
     if (currentDrive >= static_cast<int>(drives.size())) currentDrive = 0;
     return r.Errors;
 }

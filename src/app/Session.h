@@ -38,6 +38,10 @@ class Session {
     Texts texts;
     Catalogue catalogue;
     DriveSources driveSources; // devices and images the drive list is built from
+    // From the last EnumerateDrives: per image, its DiskNumber, and per image volume, its
+    // index in drives (-1 where one could not be used).
+    std::vector<int> imageDisks;
+    std::vector<int> imageVolumeDrives;
     // Folders ("C:\Docs\", each ending with a backslash) the analysers limit their
     // findings to; empty means everywhere.
     std::vector<std::string> queuedFolders;

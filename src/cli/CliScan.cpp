@@ -2,11 +2,8 @@
 
 #include <CLI/CLI.hpp>
 #include <atomic>
-#include <cctype>
 #include <cmath>
 #include <csignal>
-#include <filesystem>
-#include <sys/stat.h>
 
 #include <fmt/format.h>
 
@@ -20,30 +17,15 @@
 #include "cli/Commands.h"
 #include "cli/ExitCodes.h"
 #include "cli/Interrupt.h"
+#include "cli/Targets.h"
 
 namespace dorvane::cli {
 
-namespace {
-
-// "d", "D", "d:", "D:\" name a drive letter.
-bool AsLetter(const std::string& t, char& letter) {
-    if (t.empty() || t.size() > 3 || !std::isalpha(static_cast<unsigned char>(t[0]))) return false;
-    if (t.size() >= 2 && t[1] != ':') return false;
-    if (t.size() == 3 && t[2] != '\\' && t[2] != '/') return false;
-    letter = static_cast<char>(std::tolower(static_cast<unsigned char>(t[0])));
-    return true;
-}
-
-std::string Canonical(const std::string& p) {
-    std::error_code ec;
-    auto c = std::filesystem::canonical(p, ec);
-    return ec ? p : c.string();
-}
-
-} // namespace
-
 void AddScanOptions(CLI::App& cmd, ScanOptions& o) {
-    cmd.add_option("targets", o.targets, "Image files, device paths or drive letters")->required();
+    cmd.add_option("targets", o.targets,
+                   "Image files, device paths or drive letters; PATH:N for entry N of a disk or image as "
+                   "'drives' numbers it, PATH@SECTORS or PATH@BYTESb for one volume from that offset")
+        ->required();
     cmd.add_option("--mode", o.mode, "default, deep, raw or smart")
         ->check(CLI::IsMember({"default", "deep", "raw", "smart"}));
     cmd.add_option("--tune", o.tune, "DeepScan tuning, 0 (quality) to 7 (speed)")->check(CLI::Range(0, 7));
@@ -77,47 +59,7 @@ int RunScan(Session& session, const ScanOptions& o) {
         session.queuedFolders.push_back(f);
     }
 
-    // Images become drives of their own; devices and letters come from the machine's list.
-    std::vector<std::string> devices;
-    std::vector<char> letters;
-    bool wantDevices = false;
-    for (const auto& t : o.targets) {
-        char letter = 0;
-        struct stat sb {};
-        if (::stat(t.c_str(), &sb) == 0 && S_ISREG(sb.st_mode)) {
-            session.driveSources.Images.push_back(std::filesystem::absolute(t).lexically_normal().string());
-        } else if (::stat(t.c_str(), &sb) == 0 && S_ISBLK(sb.st_mode)) {
-            devices.push_back(Canonical(t));
-            wantDevices = true;
-        } else if (AsLetter(t, letter)) {
-            letters.push_back(letter);
-            wantDevices = true;
-        } else {
-            PrintError(fmt::format("\"{}\" is neither an image file, a block device nor a drive letter", t));
-            return kUnreadable;
-        }
-    }
-    session.driveSources.Devices = wantDevices;
-    for (const auto& e : session.EnumerateDrives()) {
-        PrintError(e);
-        return kUnreadable;
-    }
-    bool any = false;
-    for (auto& d : session.drives) {
-        bool pick = false;
-        for (const auto& img : session.driveSources.Images)
-            if (d.DeviceName == img && !d.Unallocated()) pick = true;
-        for (const auto& dev : devices)
-            if (Canonical(d.DeviceName) == dev && (!d.Unallocated() || d.PhysicalPath == dev)) pick = true;
-        for (char l : letters)
-            if (d.Letter == l) pick = true;
-        d.Selected = pick ? 1 : 0;
-        any = any || pick;
-    }
-    if (!any) {
-        PrintError("no drive matches the given targets (see 'dorvane-cli drives')");
-        return kUnreadable;
-    }
+    if (const int rc = SelectTargets(session, o.targets); rc != kOk) return rc;
 
     CliView view(!o.quiet);
     session.SetView(&view);

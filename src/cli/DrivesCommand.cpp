@@ -7,6 +7,7 @@
 #include "app/Session.h"
 #include "cli/Commands.h"
 #include "cli/ExitCodes.h"
+#include "cli/Targets.h"
 
 namespace dorvane::cli {
 
@@ -31,8 +32,9 @@ std::string FsKindName(int kind) {
     }
 }
 
-nlohmann::json ToJson(const DriveInfo& d) {
-    return {{"caption", d.Caption},
+nlohmann::json ToJson(const DriveInfo& d, int entry) {
+    return {{"entry", entry},
+            {"caption", d.Caption},
             {"letter", std::string(1, d.Letter)},
             {"device", d.DeviceName},
             {"device_offset", d.DeviceOffset},
@@ -59,19 +61,24 @@ int RunDrives(Session& session, const DrivesOptions& o) {
     const auto errors = session.EnumerateDrives();
     for (const auto& e : errors)
         PrintError(e);
+    const std::vector<int> entries = EntryNumbers(session.drives);
     if (o.json) {
         nlohmann::json arr = nlohmann::json::array();
-        for (const auto& d : session.drives)
-            arr.push_back(ToJson(d));
+        for (std::size_t i = 0; i < session.drives.size(); ++i)
+            arr.push_back(ToJson(session.drives[i], entries[i]));
         std::puts(arr.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
     } else {
-        std::puts(fmt::format("{:<12} {:<28} {:>14} {:>16} {:>16} {:<9} {}", "Drive", "Device", "Offset",
-                              "Size", "Free", "Kind", "Label")
+        // The entry column is what a target's PATH:N names.
+        std::puts(fmt::format("{:>5} {:<12} {:<28} {:>14} {:>16} {:>16} {:<9} {}", "Entry", "Drive", "Device",
+                              "Offset", "Size", "Free", "Kind", "Label")
                       .c_str());
-        for (const auto& d : session.drives)
-            std::puts(fmt::format("{:<12} {:<28} {:>14} {:>16} {:>16} {:<9} {}", d.Caption, d.DeviceName,
-                                  d.DeviceOffset, d.TotalBytes, d.FreeBytes, FsKindName(d.FsType), d.Label)
+        for (std::size_t i = 0; i < session.drives.size(); ++i) {
+            const DriveInfo& d = session.drives[i];
+            std::puts(fmt::format("{:>5} {:<12} {:<28} {:>14} {:>16} {:>16} {:<9} {}", entries[i], d.Caption,
+                                  d.DeviceName, d.DeviceOffset, d.TotalBytes, d.FreeBytes,
+                                  FsKindName(d.FsType), d.Label)
                           .c_str());
+        }
     }
     if (!errors.empty()) return kUnreadable;
     return session.drives.empty() ? kNothingFound : kOk;

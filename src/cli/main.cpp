@@ -22,7 +22,8 @@ int main(int argc, char** argv) {
 
     CLI::App app{"dorvane-cli - gets deleted files back from FAT and NTFS volumes, disks and images"};
     app.footer(cli::kExitCodesHelp);
-    app.set_version_flag("--version", std::string("dorvane-cli ") + DORVANE_VERSION);
+    app.name("dorvane-cli"); // usage lines name the program, not the path it was started from
+    app.set_version_flag("--version", std::string("dorvane-cli (Dorvane) ") + DORVANE_VERSION);
     app.require_subcommand(1);
 
     cli::Runner run;
@@ -32,6 +33,20 @@ int main(int argc, char** argv) {
     cli::AddPreviewCommand(app, session, run);
     cli::AddSettingsCommand(app, session, run);
 
+    // A first word that is neither an option nor a subcommand is told as such, not as a
+    // missing subcommand.
+    if (argc > 1 && argv[1][0] != '-') {
+        try {
+            app.get_subcommand(argv[1]);
+        } catch (const CLI::OptionNotFound&) {
+            std::fprintf(
+                stderr,
+                "dorvane-cli: unknown subcommand '%s'; the subcommands are drives, scan, recover, preview "
+                "and settings (see dorvane-cli --help)\n",
+                argv[1]);
+            return cli::kBadUsage;
+        }
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {

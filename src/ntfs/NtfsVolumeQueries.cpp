@@ -53,10 +53,10 @@ NtfsClusterBitmap GetNtfsVolumeBitmap(ScanContext& ctx) {
     return out;
 }
 
-std::int64_t NtfsFreeClusters(Device& device, std::int64_t offset, std::int64_t length) {
+std::int64_t NtfsFreeClusters(ByteSource& source, std::int64_t offset, std::int64_t length) {
     try {
         NtfsVolume volume(nullptr);
-        if (volume.Open(std::make_unique<DeviceBytes>(device, offset, length), true) != NtfsOpenResult::Ok)
+        if (volume.Open(std::make_unique<SourceBytes>(source, offset, length), true) != NtfsOpenResult::Ok)
             return -1;
         std::vector<std::uint8_t> bitmap;
         if (!volume.LoadVolumeBitmap(bitmap)) return -1;

@@ -7,7 +7,7 @@
 
 namespace dorvane {
 
-class Device;
+class ByteSource;
 class ScanContext;
 
 struct MftRecordCounts {
@@ -31,6 +31,6 @@ NtfsClusterBitmap GetNtfsVolumeBitmap(ScanContext& ctx);
 
 // Free clusters of an NTFS volume at offset of a device or image, counted in its $Bitmap;
 // -1 when it cannot be read. For the drive list of volumes that are not mounted.
-std::int64_t NtfsFreeClusters(Device& device, std::int64_t offset, std::int64_t length);
+std::int64_t NtfsFreeClusters(ByteSource& source, std::int64_t offset, std::int64_t length);
 
 } // namespace dorvane

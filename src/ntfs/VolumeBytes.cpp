@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "base/CheckedMath.h"
 #include "engine/ScanContext.h"
 #include "ntfs/NtfsBoot.h"
 #include "volume/TBuffer.h"
@@ -93,13 +94,13 @@ std::uint64_t DriveBytes::Read(void* dest, std::uint64_t count, std::int64_t off
     return done;
 }
 
-std::uint64_t DeviceBytes::Read(void* dest, std::uint64_t count, std::int64_t offset) {
+std::uint64_t SourceBytes::Read(void* dest, std::uint64_t count, std::int64_t offset) {
     std::uint64_t got = 0;
     if (offset >= 0 && (length_ <= 0 || offset < length_)) {
         const std::uint64_t n =
             length_ > 0 ? std::min<std::uint64_t>(count, static_cast<std::uint64_t>(length_ - offset))
                         : count;
-        got = device_.ReadAt(dest, static_cast<std::size_t>(n), offset_ + offset);
+        if (const auto at = CheckedAdd(offset_, offset)) got = source_.Read(dest, n, *at).bytes;
     }
     CountShort(count, got);
     return got;

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "volume/BootSectorCopy.h"
-#include "volume/Device.h"
+#include "volume/ByteSource.h"
 #include "volume/ReadDamage.h"
 
 namespace dorvane {
@@ -65,16 +65,16 @@ class DriveBytes final : public VolumeBytes {
     std::optional<BootSectorCopy> backup_;
 };
 
-// A device or image file from a byte offset, for length bytes.
-class DeviceBytes final : public VolumeBytes {
+// A device or image from a byte offset, for length bytes.
+class SourceBytes final : public VolumeBytes {
   public:
-    DeviceBytes(Device& device, std::int64_t offset, std::int64_t length)
-        : device_(device), offset_(offset), length_(length) {}
+    SourceBytes(ByteSource& source, std::int64_t offset, std::int64_t length)
+        : source_(source), offset_(offset), length_(length) {}
     std::uint64_t Read(void* dest, std::uint64_t count, std::int64_t offset) override;
     std::uint64_t Length() const override { return length_ > 0 ? static_cast<std::uint64_t>(length_) : 0; }
 
   private:
-    Device& device_;
+    ByteSource& source_;
     std::int64_t offset_;
     std::int64_t length_;
 };

@@ -59,6 +59,24 @@ SourceRead DeviceSource::Read(void* dest, std::uint64_t count, std::int64_t offs
     return r;
 }
 
+SliceSource::SliceSource(std::shared_ptr<ByteSource> whole, std::int64_t offset, std::int64_t length)
+    : whole_(std::move(whole)), offset_(std::max<std::int64_t>(offset, 0)) {
+    const std::int64_t size = whole_->Length();
+    const std::int64_t room = size > offset_ ? size - offset_ : 0;
+    length_ = length <= 0 || length > room ? room : length;
+}
+
+SourceRead SliceSource::Read(void* dest, std::uint64_t count, std::int64_t offset) {
+    SourceRead r;
+    if (offset < 0) {
+        r.error = EINVAL;
+        return r;
+    }
+    if (offset >= length_) return r;
+    count = std::min<std::uint64_t>(count, static_cast<std::uint64_t>(length_ - offset));
+    return whole_->Read(dest, count, offset_ + offset);
+}
+
 SourceRead MemorySource::Read(void* dest, std::uint64_t count, std::int64_t offset) {
     SourceRead r;
     if (offset < 0) {

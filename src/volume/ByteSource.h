@@ -43,10 +43,28 @@ class DeviceSource final : public ByteSource {
     bool IsBlockDevice() const override { return device_.IsBlockDevice(); }
     std::string Name() const override { return device_.Path(); }
     std::int64_t BaseOffset() const { return offset_; }
+    // The open descriptor, for libblkid's probes.
+    int Fd() const { return device_.Fd(); }
 
   private:
     DeviceSource(Device device, std::int64_t offset, std::int64_t length);
     Device device_;
+    std::int64_t offset_;
+    std::int64_t length_;
+};
+
+// A stretch of another source: a volume inside a disk image.
+class SliceSource final : public ByteSource {
+  public:
+    // length 0 or past the end: up to the end of whole.
+    SliceSource(std::shared_ptr<ByteSource> whole, std::int64_t offset, std::int64_t length);
+    SourceRead Read(void* dest, std::uint64_t count, std::int64_t offset) override;
+    std::int64_t Length() const override { return length_; }
+    std::uint32_t SectorSize() const override { return whole_->SectorSize(); }
+    std::string Name() const override { return whole_->Name(); }
+
+  private:
+    std::shared_ptr<ByteSource> whole_;
     std::int64_t offset_;
     std::int64_t length_;
 };

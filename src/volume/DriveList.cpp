@@ -9,11 +9,15 @@
 
 #include "base/CheckedMath.h"
 #include "volume/BlockDevices.h"
+#include "volume/BootProbe.h"
+#include "volume/ByteSource.h"
 #include "volume/Device.h"
 #include "volume/DriveLetters.h"
 #include "volume/FsProbe.h"
+#include "volume/ImageSource.h"
 #include "volume/MountTable.h"
 #include "volume/RegionList.h"
+#include "volume/TskImageSource.h"
 #include "volume/VolumeGeometry.h"
 
 namespace dorvane {
@@ -40,7 +44,7 @@ std::string Upper(std::string s) {
 // Fills geometry and sizes: the mounted file system's own figures, else the boot sector's,
 // else 512-byte clusters over the extent.
 // boot: the boot sector found in place of one the probe could not read, if any.
-void FillGeometry(DriveInfo& d, Device& dev, const VolumeSpec& v, const DriveSources& src,
+void FillGeometry(DriveInfo& d, ByteSource& dev, const VolumeSpec& v, const DriveSources& src,
                   const std::optional<BootSectorCopy>& boot) {
     std::int64_t clusters = 0, freeClusters = -1;
     struct statvfs st {};
@@ -67,13 +71,17 @@ void FillGeometry(DriveInfo& d, Device& dev, const VolumeSpec& v, const DriveSou
     d.SizeMB = static_cast<double>(d.TotalBytes) / 1048576.0;
 }
 
+// whole holds the volume at v.DeviceOffset; fd is its descriptor for libblkid, or -1 for
+// an image container, whose boot sectors then tell the type and label.
 bool AddVolume(TDriveInfoArray& list, const VolumeSpec& v, std::uint32_t diskNumber, std::uint32_t driveType,
-               Device* shared, DriveLetters& letters, const DriveSources& src) {
-    Device own;
-    Device* dev = shared;
-    if (!dev) {
-        if (!own.Open(v.DevicePath)) return false; // no rights or no medium: not listed
-        dev = &own;
+               ByteSource* whole, int fd, DriveLetters& letters, const DriveSources& src) {
+    std::shared_ptr<DeviceSource> own;
+    if (!whole) {
+        int error = 0;
+        own = DeviceSource::Open(v.DevicePath, 0, 0, error);
+        if (!own) return false; // no rights or no medium: not listed
+        whole = own.get();
+        fd = own->Fd();
     }
     DriveInfo d;
     d.DiskNumber = diskNumber;
@@ -83,16 +91,17 @@ bool AddVolume(TDriveInfoArray& list, const VolumeSpec& v, std::uint32_t diskNum
     d.DeviceName = v.DevicePath;
     d.DeviceOffset = v.DeviceOffset;
     d.MountPoint = v.MountPoint;
-    const FsProbeResult probe = ProbeFilesystem(dev->Fd(), v.DeviceOffset, v.Length);
+    const FsProbeResult probe = fd >= 0 ? ProbeFilesystem(fd, v.DeviceOffset, v.Length)
+                                        : ProbeBootSector(*whole, v.DeviceOffset, v.Length);
     d.FsName = probe.Name();
     d.Label = probe.Label;
     std::optional<BootSectorCopy> boot;
     if (probe.Type.empty() && src.FindBootSector) {
-        boot = src.FindBootSector(*dev, v.DeviceOffset, v.Length);
+        boot = src.FindBootSector(*whole, v.DeviceOffset, v.Length);
         if (boot) d.FsName = boot->FsName;
     }
     d.FsType = static_cast<std::uint8_t>(FileSystemKind(d.FsName));
-    FillGeometry(d, *dev, v, src, boot);
+    FillGeometry(d, *whole, v, src, boot);
     d.Letter = letters.LetterFor(v.DevicePath, v.DeviceOffset);
     if (d.Letter != '?')
         d.Caption =
@@ -151,44 +160,71 @@ void AddDisk(TDriveInfoArray& list, const BlockDisk& disk, std::uint32_t number,
     std::vector<std::pair<std::int64_t, std::int64_t>> layout;
     if (disk.Partitions.empty()) {
         VolumeSpec v{disk.Path, 0, 0, disk.Size, mounts.MountPointOf(disk.Major, disk.Minor)};
-        AddVolume(list, v, number, type, nullptr, letters, src);
+        AddVolume(list, v, number, type, nullptr, -1, letters, src);
     } else {
         for (const auto& p : disk.Partitions) {
             layout.emplace_back(p.Start, p.Length);
             if (p.Length < kMinVolume) continue;
             VolumeSpec v{p.Path, 0, p.Start, p.Length, mounts.MountPointOf(p.Major, p.Minor)};
-            AddVolume(list, v, number, type, nullptr, letters, src);
+            AddVolume(list, v, number, type, nullptr, -1, letters, src);
         }
     }
     AddUnallocated(list, number, disk.Path, disk.Size, layout, src);
 }
 
-bool AddImage(TDriveInfoArray& list, const std::string& given, std::uint32_t number, const MountTable& mounts,
-              DriveLetters& letters, const DriveSources& src, std::vector<std::string>& errors) {
+std::string AbsolutePath(const std::string& given) {
     std::error_code ec;
-    const std::string path = std::filesystem::absolute(given, ec).lexically_normal().string();
-    Device dev;
-    if (!dev.Open(path)) {
-        errors.push_back(FormatOsError(fmt::format("Cannot open image \"{}\"", path), dev.Error()));
+    return std::filesystem::absolute(given, ec).lexically_normal().string();
+}
+
+// at >= 0: one volume from that byte offset, the partition table not read.
+bool AddImage(TDriveInfoArray& list, const std::string& given, std::int64_t at, std::uint32_t number,
+              const MountTable& mounts, DriveLetters& letters, const DriveSources& src,
+              std::vector<std::string>& errors) {
+    const std::string path = AbsolutePath(given);
+    const OpenedSource opened = OpenImageSource(path, 0, 0);
+    if (!opened.Source) {
+        const std::string text = fmt::format("Cannot open image \"{}\"", path);
+        errors.push_back(opened.Reason.empty() ? FormatOsError(text, opened.Error)
+                                               : fmt::format("{}: {}", text, opened.Reason));
         return false;
     }
-    if (dev.Size() < 512) {
+    ByteSource& whole = *opened.Source;
+    const std::int64_t size = whole.Length();
+    if (size < 512) {
         errors.push_back(fmt::format("Image \"{}\" is too small to hold a volume", path));
         return false;
     }
-    std::vector<std::pair<std::int64_t, std::int64_t>> layout;
-    if (auto parts = ProbePartitions(dev.Fd(), dev.Size())) {
+    // libblkid reads plain images through their descriptor; containers have none.
+    const auto* raw = dynamic_cast<const DeviceSource*>(&whole);
+    const auto* container = dynamic_cast<const TskImageSource*>(&whole);
+    const int fd = raw ? raw->Fd() : -1;
+    if (at >= 0) {
+        if (at > size - 512) {
+            errors.push_back(fmt::format("Offset {} is past the end of \"{}\" ({} bytes)", at, path, size));
+            return false;
+        }
+        VolumeSpec v{path, at, at, size - at, mounts.MountPointOfImage(path, at)};
+        return AddVolume(list, v, number, 3, &whole, fd, letters, src);
+    }
+    std::optional<std::vector<PartitionEntry>> parts;
+    if (raw)
+        parts = ProbePartitions(fd, size);
+    else if (container)
+        parts = container->Partitions();
+    if (parts) {
+        std::vector<std::pair<std::int64_t, std::int64_t>> layout;
         for (const auto& p : *parts) {
             layout.emplace_back(p.Start, p.Length);
             if (p.Container || p.Length < kMinVolume) continue;
-            const std::int64_t length = std::min(p.Length, dev.Size() - p.Start);
+            const std::int64_t length = std::min(p.Length, size - p.Start);
             VolumeSpec v{path, p.Start, p.Start, length, mounts.MountPointOfImage(path, p.Start)};
-            AddVolume(list, v, number, 3, &dev, letters, src);
+            AddVolume(list, v, number, 3, &whole, fd, letters, src);
         }
-        AddUnallocated(list, number, path, dev.Size(), layout, src);
+        AddUnallocated(list, number, path, size, layout, src);
     } else {
-        VolumeSpec v{path, 0, 0, dev.Size(), mounts.MountPointOfImage(path, 0)};
-        AddVolume(list, v, number, 3, &dev, letters, src);
+        VolumeSpec v{path, 0, 0, size, mounts.MountPointOfImage(path, 0)};
+        AddVolume(list, v, number, 3, &whole, fd, letters, src);
     }
     return true;
 }
@@ -214,8 +250,24 @@ EnumerateResult EnumerateDrives(const DriveSources& src, DriveLetters& letters) 
             AddDisk(r.Drives, disk, number++, mounts, letters, src);
         }
     }
-    for (const auto& image : src.Images)
-        if (AddImage(r.Drives, image, number, mounts, letters, src, r.Errors)) ++number;
+    for (const auto& image : src.Images) {
+        const bool added = AddImage(r.Drives, image, -1, number, mounts, letters, src, r.Errors);
+        r.ImageDisks.push_back(added ? static_cast<int>(number++) : -1);
+    }
+    for (const auto& v : src.ImageVolumes) {
+        const std::string path = AbsolutePath(v.Path);
+        const auto same = std::find_if(r.Drives.begin(), r.Drives.end(), [&](const DriveInfo& d) {
+            return !d.Unallocated() && d.DeviceName == path && d.DeviceOffset == v.Offset;
+        });
+        if (same != r.Drives.end()) {
+            r.ImageVolumeDrives.push_back(static_cast<int>(same - r.Drives.begin()));
+        } else if (AddImage(r.Drives, path, v.Offset, number, mounts, letters, src, r.Errors)) {
+            ++number;
+            r.ImageVolumeDrives.push_back(static_cast<int>(r.Drives.size()) - 1);
+        } else {
+            r.ImageVolumeDrives.push_back(-1);
+        }
+    }
     return r;
 }
 

@@ -13,12 +13,19 @@
 
 namespace dorvane {
 
-class Device;
+class ByteSource;
 class DriveLetters;
+
+// One volume of an image or device from a byte offset, whatever its partition table says.
+struct ImageVolume {
+    std::string Path;
+    std::int64_t Offset = 0;
+};
 
 struct DriveSources {
     bool Devices = true;             // the machine's block devices
-    std::vector<std::string> Images; // image files, in the order given
+    std::vector<std::string> Images; // image files (or block devices read as such), in the order given
+    std::vector<ImageVolume> ImageVolumes;
     std::string SysBlock = "/sys/class/block";
     std::string DevDir = "/dev";
     std::string MountInfo = "/proc/self/mountinfo";
@@ -27,16 +34,21 @@ struct DriveSources {
     std::string Unmounted = "Unmounted";
     std::string Unallocated = "Unallocated";
     // Free clusters of an unmounted NTFS volume from its own bitmap (-1: unknown).
-    std::function<std::int64_t(Device&, std::int64_t offset, std::int64_t length)> NtfsFreeClusters;
+    std::function<std::int64_t(ByteSource&, std::int64_t offset, std::int64_t length)> NtfsFreeClusters;
     // A volume the probe does not recognise: an NTFS or FAT32 boot sector that still serves
     // (sector 0 when only other structures are damaged, else a backup copy).
-    std::function<std::optional<BootSectorCopy>(Device&, std::int64_t offset, std::int64_t length)>
+    std::function<std::optional<BootSectorCopy>(ByteSource&, std::int64_t offset, std::int64_t length)>
         FindBootSector;
 };
 
 struct EnumerateResult {
     TDriveInfoArray Drives;
     std::vector<std::string> Errors; // one line per image that could not be used
+    // Per image, the DiskNumber its entries carry; -1 when it could not be used.
+    std::vector<int> ImageDisks;
+    // Per image volume, its index in Drives (a volume an image lists already is not
+    // listed twice); -1 when it could not be used.
+    std::vector<int> ImageVolumeDrives;
 };
 
 EnumerateResult EnumerateDrives(const DriveSources& sources, DriveLetters& letters);

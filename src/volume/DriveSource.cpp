@@ -3,19 +3,27 @@
 #include <algorithm>
 #include <cerrno>
 
+#include <fmt/format.h>
+
 #include "base/MessageIds.h"
 #include "base/Texts.h"
+#include "volume/ImageSource.h"
 
 namespace dorvane {
 
 std::shared_ptr<ByteSource> OpenDriveSource(const DriveInfo& drive, ScanView& log, const Texts& texts) {
-    int error = ENOENT; // no device at all: what opening a missing path would say
-    std::shared_ptr<ByteSource> source;
+    OpenedSource opened;
+    opened.Error = ENOENT; // no device at all: what opening a missing path would say
     if (!drive.DeviceName.empty())
-        source = DeviceSource::Open(drive.DeviceName, std::max<std::int64_t>(drive.DeviceOffset, 0),
-                                    std::max<std::int64_t>(drive.ExtentLength, 0), error);
-    if (!source) log.LogLine(FormatOsError(texts.Msg(msg::OpenDiskError), error), LogKind::Error, false);
-    return source;
+        opened = OpenImageSource(drive.DeviceName, std::max<std::int64_t>(drive.DeviceOffset, 0),
+                                 std::max<std::int64_t>(drive.ExtentLength, 0));
+    if (!opened.Source) {
+        const std::string text = texts.Msg(msg::OpenDiskError);
+        log.LogLine(opened.Reason.empty() ? FormatOsError(text, opened.Error)
+                                          : fmt::format("{}: {}", text, opened.Reason),
+                    LogKind::Error, false);
+    }
+    return opened.Source;
 }
 
 } // namespace dorvane

@@ -6,7 +6,7 @@
 
 #include "base/ByteReader.h"
 #include "base/CheckedMath.h"
-#include "volume/Device.h"
+#include "volume/ByteSource.h"
 
 namespace dorvane {
 
@@ -116,17 +116,17 @@ std::optional<VolumeGeometry> BootGeometry(std::span<const std::uint8_t> sector,
     return g;
 }
 
-std::optional<VolumeGeometry> ReadBootGeometry(Device& dev, std::int64_t offset, std::int64_t length,
+std::optional<VolumeGeometry> ReadBootGeometry(ByteSource& source, std::int64_t offset, std::int64_t length,
                                                std::span<const std::uint8_t> boot) {
     std::uint8_t sector[512] = {};
     if (length < 512) return std::nullopt;
     if (!boot.empty())
         std::copy_n(boot.begin(), std::min(boot.size(), sizeof sector), sector);
-    else if (dev.ReadAt(sector, sizeof sector, offset) != sizeof sector)
+    else if (source.Read(sector, sizeof sector, offset).bytes != sizeof sector)
         return std::nullopt;
     return BootGeometry(sector, [&](void* dest, std::size_t count, std::int64_t at) {
         const auto abs = CheckedAdd(offset, at);
-        return abs ? dev.ReadAt(dest, count, *abs) : std::size_t{0};
+        return abs ? static_cast<std::size_t>(source.Read(dest, count, *abs).bytes) : std::size_t{0};
     });
 }
 

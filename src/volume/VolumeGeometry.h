@@ -10,7 +10,7 @@
 
 namespace dorvane {
 
-class Device;
+class ByteSource;
 
 struct VolumeGeometry {
     std::uint32_t BytesPerCluster = 0;
@@ -25,9 +25,9 @@ using TableRead = std::function<std::size_t(void* dest, std::size_t count, std::
 // neither or is absurd. TotalClusters x BytesPerCluster always fits a signed 64-bit count.
 // read serves the FAT free count.
 std::optional<VolumeGeometry> BootGeometry(std::span<const std::uint8_t> sector, const TableRead& read);
-// The same for the boot sector at offset of dev, or for boot (a copy read elsewhere) over
+// The same for the boot sector at offset of source, or for boot (a copy read elsewhere) over
 // the tables of the volume at offset.
-std::optional<VolumeGeometry> ReadBootGeometry(Device& dev, std::int64_t offset, std::int64_t length,
+std::optional<VolumeGeometry> ReadBootGeometry(ByteSource& source, std::int64_t offset, std::int64_t length,
                                                std::span<const std::uint8_t> boot = {});
 
 } // namespace dorvane

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "support/CliRun.h"
 #include "support/Sha256.h"
 #include "support/TempDir.h"
 
@@ -22,33 +23,9 @@ namespace dorvane {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct CliRun {
-    int code = -1;
-    std::string out;
-};
-
-// Runs the CLI with its config in dir; stdout captured, stderr dropped or (withErrors)
-// captured after it.
-CliRun Cli(const fs::path& dir, const std::string& args, bool withErrors = false) {
-    const std::string cmd = "XDG_CONFIG_HOME='" + (dir / "config").string() + "' HOME='" + dir.string() +
-                            "' '" + DORVANE_CLI + "' " + args + (withErrors ? " 2>&1" : " 2>/dev/null") +
-                            " </dev/null";
-    CliRun r;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0)
-        r.out.append(buf.data(), n);
-    const int status = ::pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
-
-std::string Quote(const std::string& s) {
-    return "'" + s + "'";
-}
+using test::Cli;
+using test::CliRun;
+using test::Quote;
 
 TEST(Cli, UsageAndInputErrorsHaveTheirExitCodes) {
     test::TempDir tmp;
@@ -78,6 +55,15 @@ TEST(Cli, UsageAndInputErrorsHaveTheirExitCodes) {
         EXPECT_EQ(Cli(tmp.path(), "scan " + Quote(image.string())).code, 3) << image;
         EXPECT_EQ(Cli(tmp.path(), "scan -q " + Quote(image.string())).code, 3) << image;
     }
+}
+
+TEST(Cli, NamesItselfAndTellsAnUnknownSubcommand) {
+    test::TempDir tmp;
+    EXPECT_EQ(Cli(tmp.path(), "--version").out.rfind("dorvane-cli (Dorvane) ", 0), 0u);
+    EXPECT_NE(Cli(tmp.path(), "--help").out.find("Usage: dorvane-cli [OPTIONS]"), std::string::npos);
+    const CliRun r = Cli(tmp.path(), "frobnicate", true);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.out.find("unknown subcommand 'frobnicate'"), std::string::npos) << r.out;
 }
 
 TEST(Cli, DrivesJsonOfAFat32Image) {

@@ -340,10 +340,11 @@ TEST(NtfsVolume, CountsFreeRecordsAndClustersForOtherParts) {
     ASSERT_TRUE(b.Loaded);
     EXPECT_EQ(b.TotalClusters, 511);
     EXPECT_EQ(b.SectorsPerCluster, 8u);
-    Device dev;
-    ASSERT_TRUE(dev.Open((dir.path() / "v.img").string()));
+    int error = 0;
+    const auto dev = DeviceSource::Open((dir.path() / "v.img").string(), 0, 0, error);
+    ASSERT_TRUE(dev);
     const std::int64_t used = syn.FirstFreeCluster() + 10;
-    EXPECT_EQ(NtfsFreeClusters(dev, 0, static_cast<std::int64_t>(img.size())), 511 - used);
+    EXPECT_EQ(NtfsFreeClusters(*dev, 0, static_cast<std::int64_t>(img.size())), 511 - used);
 }
 
 } // namespace

@@ -1,0 +1,43 @@
+#pragma once
+// What scan, recover and preview are pointed at: image files, block devices, drive letters,
+// one entry of a disk or image as `drives` numbers it (PATH:N), or one volume from an
+// offset (PATH@SECTORS, PATH@BYTESb). A source named twice is scanned once.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+#include "volume/DriveInfo.h"
+
+namespace dorvane {
+class Session;
+}
+
+namespace dorvane::cli {
+
+struct ScanTarget {
+    enum class Kind { Image, Device, Letter };
+    Kind kind = Kind::Image;
+    std::string text; // as given
+    std::string path; // absolute (images) or canonical (devices)
+    char letter = 0;
+    int entry = 0;            // > 0: that entry of the disk or image
+    std::int64_t offset = -1; // >= 0: one volume from this byte offset
+    dev_t fileDevice = 0;     // what the path is, wherever it is named from
+    ino_t inode = 0;
+};
+
+// One target; nullopt with the reason in error.
+std::optional<ScanTarget> ParseTarget(const std::string& text, std::string& error);
+
+// Puts the targets' images and devices into the session's drive sources (each source once),
+// enumerates the drives and selects what the targets name. Prints what is wrong and returns
+// an exit code; kOk when at least one drive is selected.
+int SelectTargets(Session& session, const std::vector<std::string>& targets);
+
+// Each drive's number on its disk or image, from 1, in list order: what PATH:N names.
+std::vector<int> EntryNumbers(const TDriveInfoArray& drives);
+
+} // namespace dorvane::cli

@@ -1,0 +1,139 @@
+// Image containers from the command line: a scan lists what the raw image it was made
+// from lists, and a recovery gives back the same bytes.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+#include "support/CliRun.h"
+#include "support/Sha256.h"
+#include "support/TempDir.h"
+
+namespace dorvane {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Cli;
+using test::CliRun;
+using test::Quote;
+
+// Every recovered file under out as (path below out, sha256), sorted.
+std::vector<std::pair<std::string, std::string>> Recovered(const fs::path& out) {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& e : fs::recursive_directory_iterator(out)) {
+        if (!e.is_regular_file()) continue;
+        std::ifstream f(e.path(), std::ios::binary);
+        std::stringstream ss;
+        ss << f.rdbuf();
+        files.emplace_back(fs::relative(e.path(), out).string(), test::Sha256Hex(ss.str()));
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+TEST(CliImages, ContainersScanAndRecoverAsTheirRawImage) {
+    struct Case {
+        const char* raw;
+        std::vector<const char*> pieces;
+    };
+    const Case cases[] = {
+        {"fat12.img", {"fat12.E01"}},
+        {"fat12.img", {"fat12.vhd"}},
+        {"mbr_disk.img", {"mbr_disk.vmdk"}},
+        {"mbr_disk.img",
+         {"mbr_disk.split.001", "mbr_disk.split.002", "mbr_disk.split.003", "mbr_disk.split.004"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pieces[0]);
+        test::TempDir tmp;
+        const std::string raw = test::FixtureImage(c.raw, tmp.path());
+        ASSERT_FALSE(raw.empty());
+        std::string image;
+        for (const char* piece : c.pieces) {
+            const std::string path = test::FixtureImage(piece, tmp.path());
+            ASSERT_FALSE(path.empty()) << piece;
+            if (image.empty()) image = path;
+        }
+        const CliRun want = Cli(tmp.path(), "scan -q --json " + Quote(raw));
+        const CliRun got = Cli(tmp.path(), "scan -q --json " + Quote(image));
+        ASSERT_EQ(want.code, 0);
+        EXPECT_EQ(got.code, 0);
+        EXPECT_EQ(got.out, want.out);
+
+        const fs::path fromRaw = tmp.path() / "raw", fromImage = tmp.path() / "image";
+        ASSERT_EQ(
+            Cli(tmp.path(), "recover -q -y --all -o " + Quote(fromRaw.string()) + " " + Quote(raw)).code, 0);
+        EXPECT_EQ(
+            Cli(tmp.path(), "recover -q -y --all -o " + Quote(fromImage.string()) + " " + Quote(image)).code,
+            0);
+        const auto files = Recovered(fromImage);
+        EXPECT_FALSE(files.empty());
+        EXPECT_EQ(files, Recovered(fromRaw));
+    }
+}
+
+// Name, size, condition and record of each listed file: what a volume gives whatever
+// letter it is listed under.
+std::vector<std::string> Files(const std::string& json) {
+    std::vector<std::string> files;
+    for (const auto& f : nlohmann::json::parse(json))
+        files.push_back(f["name"].get<std::string>() + " " + std::to_string(f["size"].get<std::int64_t>()) +
+                        " " + f["condition"].get<std::string>() + " " +
+                        std::to_string(f["record_id"].get<std::int64_t>()));
+    return files;
+}
+
+// One entry of a disk image, one volume from an offset, and a source named twice.
+TEST(CliImages, TargetsNameEntriesOffsetsAndEachSourceOnce) {
+    test::TempDir tmp;
+    const std::string img = test::FixtureImage("mbr_disk.img", tmp.path());
+    ASSERT_FALSE(img.empty());
+    const auto scan = [&](const std::string& targets) {
+        return Cli(tmp.path(), "scan -q --json " + targets);
+    };
+    const CliRun whole = scan(Quote(img));
+    const CliRun fat = scan(Quote(img + ":1"));
+    const CliRun ntfs = scan(Quote(img + ":2"));
+    ASSERT_EQ(whole.code, 0);
+    ASSERT_EQ(fat.code, 0);
+    ASSERT_EQ(ntfs.code, 0);
+    const auto all = nlohmann::json::parse(whole.out);
+    const auto p1 = nlohmann::json::parse(fat.out);
+    const auto p2 = nlohmann::json::parse(ntfs.out);
+    ASSERT_FALSE(p1.empty());
+    ASSERT_FALSE(p2.empty());
+    EXPECT_EQ(p1.size() + p2.size(), all.size());
+    for (const auto& f : p1)
+        EXPECT_EQ(f["source_name"], "fat32");
+    for (const auto& f : p2)
+        EXPECT_EQ(f["source_name"], "ntfs");
+
+    // The NTFS partition starts at sector 104448, byte 53477376.
+    EXPECT_EQ(Files(scan(Quote(img + "@104448")).out), Files(ntfs.out));
+    EXPECT_EQ(Files(scan(Quote(img + "@53477376b")).out), Files(ntfs.out));
+
+    // Named twice, through another path, a hard link, or as its own entry: listed once.
+    const fs::path link = tmp.path() / "link.img";
+    fs::create_hard_link(img, link);
+    const std::string again = Quote(img) + " " + Quote((tmp.path() / "." / "mbr_disk.img").string()) + " " +
+                              Quote(link.string()) + " " + Quote(img + ":1") + " " + Quote(img + "@2048");
+    EXPECT_EQ(scan(again).out, whole.out);
+
+    EXPECT_EQ(scan(Quote(img + ":9")).code, 2);
+    EXPECT_EQ(scan(Quote(img + "@1x")).code, 3);
+    EXPECT_EQ(scan(Quote(img + "@999999999")).code, 3); // past its end
+    const CliRun drives = Cli(tmp.path(), "drives --no-devices --json --image " + Quote(img));
+    const auto list = nlohmann::json::parse(drives.out);
+    ASSERT_EQ(list.size(), 4u);
+    for (std::size_t i = 0; i < list.size(); ++i)
+        EXPECT_EQ(list[i]["entry"], i + 1);
+}
+
+} // namespace
+} // namespace dorvane
