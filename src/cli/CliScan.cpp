@@ -20,6 +20,8 @@
 #include "cli/Commands.h"
 #include "cli/ExitCodes.h"
 #include "cli/Interrupt.h"
+#include "cli/TypeOption.h"
+#include "smartscan/TypeMask.h"
 
 namespace dorvane::cli {
 
@@ -34,21 +36,63 @@ bool AsLetter(const std::string& t, char& letter) {
     return true;
 }
 
+// What each --mode sets in the one-off settings. wholeDisk: an image also gives its
+// unallocated stretches, since carving reads what no partition holds as well.
+struct ScanMode {
+    const char* name;
+    bool ds, rs, sms, wholeDisk;
+};
+constexpr ScanMode kScanModes[] = {
+    {"default", false, false, false, false},
+    {"deep", true, false, false, false},
+    {"raw", false, true, false, false},
+    {"smart", false, false, true, true},
+};
+
+const ScanMode* FindMode(const std::string& name) {
+    for (const ScanMode& m : kScanModes)
+        if (name == m.name) return &m;
+    return nullptr;
+}
+
 std::string Canonical(const std::string& p) {
     std::error_code ec;
     auto c = std::filesystem::canonical(p, ec);
     return ec ? p : c.string();
 }
 
+// The SmartScan choices of the options; false, after saying why, for unknown types.
+bool ApplySmartOptions(const ScanOptions& o, TProgramSettings& s) {
+    std::string error;
+    const auto mask = o.types ? ParseTypeMask(*o.types, error) : std::nullopt;
+    if (o.types && !mask) {
+        PrintError(error);
+        return false;
+    }
+    // Live files are carved only when asked for here, whatever a first start stored.
+    s.sdtex = o.existing;
+    // A store that never had a choice selects no type: a scan for nothing helps nobody.
+    if (mask)
+        s.mask1 = static_cast<std::int32_t>(*mask);
+    else if ((static_cast<std::uint32_t>(s.mask1) & kMaskAllTypes) == 0)
+        s.mask1 = static_cast<std::int32_t>(kMaskAllTypes);
+    return true;
+}
+
 } // namespace
 
 void AddScanOptions(CLI::App& cmd, ScanOptions& o) {
     cmd.add_option("targets", o.targets, "Image files, device paths or drive letters")->required();
-    cmd.add_option("--mode", o.mode, "default, deep, raw or smart")
-        ->check(CLI::IsMember({"default", "deep", "raw", "smart"}));
+    std::vector<std::string> modes;
+    for (const ScanMode& m : kScanModes)
+        modes.emplace_back(m.name);
+    cmd.add_option("--mode", o.mode, "default, deep, raw or smart")->check(CLI::IsMember(modes));
+    cmd.add_option("--types", o.types,
+                   "SmartScan file types: images, office, openoffice, archives, pdf, all or extensions "
+                   "(comma-separated), or a mask (default: the stored choice, else all)");
     cmd.add_option("--tune", o.tune, "DeepScan tuning, 0 (quality) to 7 (speed)")->check(CLI::Range(0, 7));
     cmd.add_flag("--zero", o.zero, "Also list files of size 0");
-    cmd.add_flag("--existing", o.existing, "Also list files that are not deleted (cluster scans)");
+    cmd.add_flag("--existing", o.existing, "Also list files that are not deleted (cluster scans, SmartScan)");
     cmd.add_flag("--check-headers", o.checkHeaders, "Check picture headers while rating files");
     cmd.add_option("--folder", o.folders,
                    "List only files below this folder, e.g. 'D:\\Photos' (repeatable)");
@@ -63,9 +107,17 @@ int RunScan(Session& session, const ScanOptions& o) {
 
     // A one-off copy: the stored settings stay as they are.
     TProgramSettings& s = session.settings;
-    s.ds = o.mode == "deep";
-    s.rs = o.mode == "raw";
-    s.sms = o.mode == "smart";
+    const ScanMode* found = FindMode(o.mode);
+    if (!found) return kBadUsage;
+    const ScanMode& mode = *found;
+    s.ds = mode.ds;
+    s.rs = mode.rs;
+    s.sms = mode.sms;
+    if (o.types && !mode.sms) {
+        PrintError("--types chooses the file types of a SmartScan (--mode smart)");
+        return kBadUsage;
+    }
+    if (mode.sms && !ApplySmartOptions(o, s)) return kBadUsage;
     if (o.tune >= 0) s.tune = o.tune;
     if (o.zero) s.zf = true;
     if (o.existing) s.dtex = true;
@@ -106,7 +158,7 @@ int RunScan(Session& session, const ScanOptions& o) {
     for (auto& d : session.drives) {
         bool pick = false;
         for (const auto& img : session.driveSources.Images)
-            if (d.DeviceName == img && !d.Unallocated()) pick = true;
+            if (d.DeviceName == img && (!d.Unallocated() || mode.wholeDisk)) pick = true;
         for (const auto& dev : devices)
             if (Canonical(d.DeviceName) == dev && (!d.Unallocated() || d.PhysicalPath == dev)) pick = true;
         for (char l : letters)
