@@ -29,7 +29,8 @@ t0=$(now)
 "$cli" scan -q --json --mode smart --types all "$img" >"$dir/ours.json"
 t1=$(now)
 rm -rf "$dir/ours"
-"$cli" recover -q --mode smart --types all --all -o "$dir/ours" "$img" >/dev/null
+# Exit 3 is expected: a file measured past the image's end is kept as NAME.partial.
+"$cli" recover -q --mode smart --types all --all -o "$dir/ours" "$img" >/dev/null || [ $? = 3 ]
 t2=$(now)
 rm -rf "$dir/photorec"
 mkdir -p "$dir/photorec"

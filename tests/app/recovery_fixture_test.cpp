@@ -14,6 +14,7 @@
 #include "ntfs/NtfsDefaultScan.h"
 #include "ntfs/NtfsExtract.h"
 
+#include "support/NoPrompts.h"
 #include "support/TestContext.h"
 
 namespace dorvane {
@@ -21,12 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::ManifestRow;
-
-class NoPrompts final : public RecoveryPrompts {
-  public:
-    bool AskYesNo(const std::string&, const std::string&, PromptIcon) override { return false; }
-    void Warn(const std::string& text, const std::string&) override { ADD_FAILURE() << text; }
-};
+using test::NoPrompts;
 
 std::string FileSha(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);

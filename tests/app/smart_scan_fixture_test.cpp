@@ -16,6 +16,7 @@
 #include "base/MessageIds.h"
 #include "fat/FatTestImage.h"
 #include "smartscan/TypeMask.h"
+#include "support/NoPrompts.h"
 #include "support/TestContext.h"
 
 namespace dorvane {
@@ -23,12 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::ManifestRow;
-
-class NoPrompts final : public RecoveryPrompts {
-  public:
-    bool AskYesNo(const std::string&, const std::string&, PromptIcon) override { return false; }
-    void Warn(const std::string& text, const std::string&) override { ADD_FAILURE() << text; }
-};
+using test::NoPrompts;
 
 std::string FileBytes(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
