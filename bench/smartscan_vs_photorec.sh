@@ -16,42 +16,7 @@ dir="${BENCH_DIR:-/tmp/dorvane-bench-smart}"
 img="$dir/$kind.img"
 mkdir -p "$dir"
 
-python3 - "$root/tests/smartscan/data" "$img" "$mib" "$kind" <<'PY'
-import hashlib, os, random, sys
-data, img, mib, kind = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
-pictures = ("jpeg", "png", "gif", "bmp", "tiff")
-files = []
-for line in open(os.path.join(data, "corpus.tsv")):
-    t, name, size, sha = line.rstrip("\n").split("\t")
-    files.append((t, name, open(os.path.join(data, "corpus", t, name), "rb").read(), sha))
-rng = random.Random(1234)
-total = mib << 20
-placed = []
-with open(img, "wb") as out:
-    pos, k = 0, 0
-    while pos < total:
-        if kind == "dense":
-            run = 512 * (1 + rng.randrange(512))
-            out.write(rng.randbytes(run) if rng.random() < 0.6 else bytes(run))
-        else:
-            run = 512 * (1 + rng.randrange(16384))
-            out.write(bytes(run))
-        pos += run
-        t, name, body, sha = files[k % len(files)]
-        k += 1
-        while kind != "dense" and t not in pictures:
-            t, name, body, sha = files[k % len(files)]
-            k += 1
-        placed.append((pos, len(body), sha, t))
-        pad = (-len(body)) % 512
-        out.write(body + bytes(pad))
-        pos += len(body) + pad
-    out.truncate(total)
-with open(img + ".tsv", "w") as m:
-    for p in placed:
-        if p[0] + p[1] <= total:
-            m.write("%d\t%d\t%s\t%s\n" % p)
-PY
+python3 "$root/bench/make_carve_image.py" "$root/tests/smartscan/data" "$img" "$mib" "$kind"
 placed=$(wc -l <"$img.tsv")
 cat "$img" >/dev/null # into the page cache
 

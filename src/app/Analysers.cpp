@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "app/ResidentRecordProbe.h"
 #include "engine/FileInfo.h"
 #include "engine/HeaderCheck.h"
+#include "fat/FatAllocation.h"
 #include "fat/FatBoot.h"
 #include "fat/FatData.h"
 #include "fat/FatDefaultScan.h"
@@ -11,12 +13,27 @@
 #include "ntfs/NtfsDefaultScan.h"
 #include "ntfs/NtfsExtract.h"
 #include "ntfs/NtfsVolumeQueries.h"
+#include "smartscan/SmartScan.h"
 #include "view/PreviewMethods.h"
 
 namespace dorvane {
 
+SmartScanHooks DefaultSmartScanHooks() {
+    SmartScanHooks hooks;
+    // Live files are passed over where the volume's own allocation can be read.
+    hooks.allocation = [](ScanContext& ctx) -> AllocationMap {
+        if (ctx.drive.Unallocated()) return {};
+        if (ctx.drive.FsType == 3) return NtfsAllocationMap(ctx);
+        if (ctx.drive.FsType == 2) return FatAllocationMap(ctx);
+        return {};
+    };
+    hooks.residentProbe = [] { return std::make_unique<ResidentRecordProbe>(); };
+    return hooks;
+}
+
 AnalyserSet DefaultAnalysers() {
     AnalyserSet set;
+    set.SmartScan = [hooks = DefaultSmartScanHooks()](ScanContext& ctx) { return SmartScan(ctx, hooks); };
     set.NtfsDefault = NtfsDefaultScan;
     set.FatDefault = FatDefaultScan;
     return set;
@@ -27,6 +44,9 @@ DataReaders DefaultReaders() {
     readers.Register(kSourceFat1216, ReadFatFileData);
     readers.Register(kSourceFat32, ReadFatFileData);
     readers.Register(kSourceNtfs, ReadNtfsFileData);
+    readers.Register(kSourceCarved,
+                     [hooks = DefaultSmartScanHooks()](ScanContext& ctx, const FileInfo& f, DataSink& sink,
+                                                       bool) { return CopyCarvedData(ctx, f, sink, hooks); });
     return readers;
 }
 

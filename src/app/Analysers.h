@@ -5,11 +5,14 @@
 #include "app/ScanDriver.h"
 #include "engine/DataReaders.h"
 #include "engine/ScanContext.h"
+#include "smartscan/SmartScan.h"
 #include "volume/DriveList.h"
 
 namespace dorvane {
 
 AnalyserSet DefaultAnalysers();
+// What the file systems lend the signature scan: allocation and small-record files.
+SmartScanHooks DefaultSmartScanHooks();
 DataReaders DefaultReaders();
 // What the drive list asks of file systems it cannot read through the kernel.
 void RegisterVolumeQueries(DriveSources& sources);

@@ -18,19 +18,67 @@
 #include "cli/ExitCodes.h"
 #include "cli/Interrupt.h"
 #include "cli/Targets.h"
+#include "cli/TypeOption.h"
+#include "smartscan/TypeMask.h"
 
 namespace dorvane::cli {
+
+namespace {
+
+// What each --mode sets in the one-off settings. wholeDisk: an image also gives its
+// unallocated stretches, since carving reads what no partition holds as well.
+struct ScanMode {
+    const char* name;
+    bool ds, rs, sms, wholeDisk;
+};
+constexpr ScanMode kScanModes[] = {
+    {"default", false, false, false, false},
+    {"deep", true, false, false, false},
+    {"raw", false, true, false, false},
+    {"smart", false, false, true, true},
+};
+
+const ScanMode* FindMode(const std::string& name) {
+    for (const ScanMode& m : kScanModes)
+        if (name == m.name) return &m;
+    return nullptr;
+}
+
+// The SmartScan choices of the options; false, after saying why, for unknown types.
+bool ApplySmartOptions(const ScanOptions& o, TProgramSettings& s) {
+    std::string error;
+    const auto mask = o.types ? ParseTypeMask(*o.types, error) : std::nullopt;
+    if (o.types && !mask) {
+        PrintError(error);
+        return false;
+    }
+    // Live files are carved only when asked for here, whatever a first start stored.
+    s.sdtex = o.existing;
+    // A store that never had a choice selects no type: a scan for nothing helps nobody.
+    if (mask)
+        s.mask1 = static_cast<std::int32_t>(*mask);
+    else if ((static_cast<std::uint32_t>(s.mask1) & kMaskAllTypes) == 0)
+        s.mask1 = static_cast<std::int32_t>(kMaskAllTypes);
+    return true;
+}
+
+} // namespace
 
 void AddScanOptions(CLI::App& cmd, ScanOptions& o) {
     cmd.add_option("targets", o.targets,
                    "Image files, device paths or drive letters; PATH:N for entry N of a disk or image as "
                    "'drives' numbers it, PATH@SECTORS or PATH@BYTESb for one volume from that offset")
         ->required();
-    cmd.add_option("--mode", o.mode, "default, deep, raw or smart")
-        ->check(CLI::IsMember({"default", "deep", "raw", "smart"}));
+    std::vector<std::string> modes;
+    for (const ScanMode& m : kScanModes)
+        modes.emplace_back(m.name);
+    cmd.add_option("--mode", o.mode, "default, deep, raw or smart")->check(CLI::IsMember(modes));
+    cmd.add_option("--types", o.types,
+                   "SmartScan file types: images, office, openoffice, archives, pdf, all or extensions "
+                   "(comma-separated), or a mask (default: the stored choice, else all)");
     cmd.add_option("--tune", o.tune, "DeepScan tuning, 0 (quality) to 7 (speed)")->check(CLI::Range(0, 7));
     cmd.add_flag("--zero", o.zero, "Also list files of size 0");
-    cmd.add_flag("--existing", o.existing, "Also list files that are not deleted (cluster scans)");
+    cmd.add_flag("--existing", o.existing, "Also list files that are not deleted (cluster scans, SmartScan)");
     cmd.add_flag("--check-headers", o.checkHeaders, "Check picture headers while rating files");
     cmd.add_option("--folder", o.folders,
                    "List only files below this folder, e.g. 'D:\\Photos' (repeatable)");
@@ -45,9 +93,17 @@ int RunScan(Session& session, const ScanOptions& o) {
 
     // A one-off copy: the stored settings stay as they are.
     TProgramSettings& s = session.settings;
-    s.ds = o.mode == "deep";
-    s.rs = o.mode == "raw";
-    s.sms = o.mode == "smart";
+    const ScanMode* found = FindMode(o.mode);
+    if (!found) return kBadUsage;
+    const ScanMode& mode = *found;
+    s.ds = mode.ds;
+    s.rs = mode.rs;
+    s.sms = mode.sms;
+    if (o.types && !mode.sms) {
+        PrintError("--types chooses the file types of a SmartScan (--mode smart)");
+        return kBadUsage;
+    }
+    if (mode.sms && !ApplySmartOptions(o, s)) return kBadUsage;
     if (o.tune >= 0) s.tune = o.tune;
     if (o.zero) s.zf = true;
     if (o.existing) s.dtex = true;
@@ -59,7 +115,7 @@ int RunScan(Session& session, const ScanOptions& o) {
         session.queuedFolders.push_back(f);
     }
 
-    if (const int rc = SelectTargets(session, o.targets); rc != kOk) return rc;
+    if (const int rc = SelectTargets(session, o.targets, mode.wholeDisk); rc != kOk) return rc;
 
     CliView view(!o.quiet);
     session.SetView(&view);

@@ -2,6 +2,7 @@
 // Scanning from the command line: targets, one-off settings, Ctrl-C, and the found files
 // printed as a table, JSON or CSV.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ namespace dorvane::cli {
 struct ScanOptions {
     std::vector<std::string> targets;
     std::string mode = "default";
+    std::optional<std::string> types; // SmartScan: groups, extensions or a mask
     int tune = -1;
     bool zero = false;
     bool existing = false;

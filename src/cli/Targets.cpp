@@ -119,7 +119,7 @@ std::vector<int> EntryNumbers(const TDriveInfoArray& drives) {
     return numbers;
 }
 
-int SelectTargets(Session& session, const std::vector<std::string>& texts) {
+int SelectTargets(Session& session, const std::vector<std::string>& texts, bool wholeDisk) {
     std::vector<ScanTarget> targets;
     for (const auto& text : texts) {
         std::string error;
@@ -189,7 +189,7 @@ int SelectTargets(Session& session, const std::vector<std::string>& texts) {
                 } else {
                     const int disk = session.imageDisks.at(slot[i]);
                     pick = disk >= 0 && d.DiskNumber == static_cast<std::uint32_t>(disk) &&
-                           (t.entry > 0 ? entries[k] == t.entry : !d.Unallocated());
+                           (t.entry > 0 ? entries[k] == t.entry : wholeDisk || !d.Unallocated());
                 }
                 break;
             }

@@ -33,9 +33,10 @@ struct ScanTarget {
 std::optional<ScanTarget> ParseTarget(const std::string& text, std::string& error);
 
 // Puts the targets' images and devices into the session's drive sources (each source once),
-// enumerates the drives and selects what the targets name. Prints what is wrong and returns
-// an exit code; kOk when at least one drive is selected.
-int SelectTargets(Session& session, const std::vector<std::string>& targets);
+// enumerates the drives and selects what the targets name. wholeDisk: a whole image also
+// gives its unallocated stretches. Prints what is wrong and returns an exit code; kOk when
+// at least one drive is selected.
+int SelectTargets(Session& session, const std::vector<std::string>& targets, bool wholeDisk = false);
 
 // Each drive's number on its disk or image, from 1, in list order: what PATH:N names.
 std::vector<int> EntryNumbers(const TDriveInfoArray& drives);

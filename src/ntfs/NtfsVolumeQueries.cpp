@@ -1,5 +1,6 @@
 #include "ntfs/NtfsVolumeQueries.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "base/MessageIds.h"
@@ -45,12 +46,28 @@ NtfsClusterBitmap GetNtfsVolumeBitmap(ScanContext& ctx) {
         volume.DirectReads = true;
         out.TotalClusters = volume.VolumeClusters();
         out.SectorsPerCluster = volume.Boot().SectorsPerCluster;
+        out.ClusterBytes = volume.Boot().ClusterBytes();
         out.Bitmap.assign(2 * std::size_t{volume.Boot().BytesPerSector}, 0);
         out.Loaded = volume.LoadVolumeBitmap(out.Bitmap);
     } catch (const std::exception&) {
         return {};
     }
     return out;
+}
+
+AllocationMap NtfsAllocationMap(ScanContext& ctx) {
+    NtfsClusterBitmap b = GetNtfsVolumeBitmap(ctx);
+    AllocationMap map;
+    if (!b.Loaded || b.ClusterBytes == 0 || b.ClusterBytes > 0x80000000u) return map;
+    // A damaged boot sector may claim more clusters than the bitmap holds.
+    const std::int64_t clusters =
+        std::min<std::int64_t>(b.TotalClusters, static_cast<std::int64_t>(b.Bitmap.size()) * 8);
+    if (clusters <= 0) return map;
+    b.Bitmap.resize(static_cast<std::size_t>((clusters + 7) / 8));
+    map.inUse = std::move(b.Bitmap);
+    map.clusters = clusters;
+    map.clusterBytes = static_cast<std::uint32_t>(b.ClusterBytes);
+    return map;
 }
 
 std::int64_t NtfsFreeClusters(ByteSource& source, std::int64_t offset, std::int64_t length) {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/AllocationMap.h"
+
 namespace dorvane {
 
 class ByteSource;
@@ -22,12 +24,15 @@ struct NtfsClusterBitmap {
     std::vector<std::uint8_t> Bitmap; // bit c set: cluster c in use
     std::int64_t TotalClusters = 0;
     std::uint32_t SectorsPerCluster = 0;
+    std::uint64_t ClusterBytes = 0;
     bool Loaded = false;
 };
 
 // ctx's drive's cluster bitmap from its $Bitmap file; the boot sector is not tested
 // as NTFS. Nothing is logged.
 NtfsClusterBitmap GetNtfsVolumeBitmap(ScanContext& ctx);
+// The same as the signature scan's allocation map; unknown when the bitmap cannot be read.
+AllocationMap NtfsAllocationMap(ScanContext& ctx);
 
 // Free clusters of an NTFS volume at offset of a device or image, counted in its $Bitmap;
 // -1 when it cannot be read. For the drive list of volumes that are not mounted.

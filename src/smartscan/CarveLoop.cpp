@@ -62,9 +62,7 @@ std::uint64_t CarveLoop::Run(SmartStream& device, const CarveRange& range, Carve
 
     std::uint64_t pos = range.start;
     while (pos < end) {
-        if (!cx_.detectExisting)
-            while (pos < end && device.IsAllocated(pos))
-                pos += cluster;
+        if (!cx_.detectExisting) pos = device.SkipAllocated(pos, end, cluster);
         if (pos >= end) break;
         const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockBytes, end - pos));
         const std::size_t got = device.ReadAt(pos, std::span(block).first(want));

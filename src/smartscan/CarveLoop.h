@@ -36,6 +36,8 @@ class ResidentFileProbe {
     virtual ~ResidentFileProbe() = default;
     // True for a file record with resident data below 1024 bytes: name and size are set.
     virtual bool Probe(ByteReader record, std::string& name, std::uint64_t& size) = 0;
+    // The file's bytes found by the last Probe that answered true; valid until the next.
+    virtual ByteReader Data() const { return {}; }
 };
 
 struct CarveRange {

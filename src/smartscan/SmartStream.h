@@ -31,6 +31,13 @@ class SmartStream {
     // True when the byte at offset lies in a cluster the volume's file system still
     // uses; always false where the allocation is not known.
     virtual bool IsAllocated(std::uint64_t /*offset*/) { return false; }
+    // The first offset from offset on (in steps of step, below end) that IsAllocated
+    // calls free; a stream that knows its clusters jumps to the first free one.
+    virtual std::uint64_t SkipAllocated(std::uint64_t offset, std::uint64_t end, std::uint64_t step) {
+        while (offset < end && IsAllocated(offset))
+            offset += step;
+        return offset;
+    }
 
     // Tells streams apart for caches keyed by stream and position: unlike an address,
     // an id is never reused by a later stream.

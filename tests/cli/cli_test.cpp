@@ -177,6 +177,71 @@ TEST(Cli, DamagedSystemAreasStillGiveTheFiles) {
     }
 }
 
+TEST(CliSmart, TypesChooseWhatIsCarvedAndRecoveredFilesMatchTheOriginals) {
+    test::TempDir tmp;
+    const std::string img = test::FixtureImage("carve_fat32.img", tmp.path());
+    ASSERT_FALSE(img.empty());
+    EXPECT_EQ(Cli(tmp.path(), "scan --mode smart --types sideways " + Quote(img)).code, 2);
+    EXPECT_EQ(Cli(tmp.path(), "scan --mode smart --types 0x1FFFFFFFF " + Quote(img)).code, 2);
+    EXPECT_EQ(Cli(tmp.path(), "scan --types images " + Quote(img)).code, 2);
+
+    struct Case {
+        const char* types;
+        std::vector<std::string> extensions; // of the deleted files carved, sorted
+    };
+    const Case cases[] = {
+        {"images", {"BMP", "GIF", "JPG", "PNG"}},
+        {"pdf,7z,ARJ", {"7Z", "ARJ", "PDF"}},
+        {"office", {"DOC", "DOCX", "PPT", "PPTX", "XLS", "XLSX"}},
+        {"0x7000", {"ODP", "ODS", "ODT"}},
+    };
+    for (const Case& c : cases) {
+        const CliRun r =
+            Cli(tmp.path(), std::string("scan -q --json --mode smart --types ") + c.types + " " + Quote(img));
+        ASSERT_EQ(r.code, 0) << c.types;
+        std::vector<std::string> got;
+        for (const auto& f : nlohmann::json::parse(r.out)) {
+            EXPECT_EQ(f["source_name"], "carved");
+            const std::string name = f["name"];
+            got.push_back(name.substr(name.find('.') + 1));
+        }
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, c.extensions) << c.types;
+    }
+
+    // Recovered through the normal recovery path, byte for byte.
+    const fs::path out = tmp.path() / "out";
+    const CliRun rec = Cli(tmp.path(), "recover -q --mode smart --types pdf,rar,7z --all -o " +
+                                           Quote(out.string()) + " " + Quote(img));
+    ASSERT_EQ(rec.code, 0) << rec.out;
+    const auto want = ManifestSha("carve_fat32.manifest.tsv", "deleted");
+    std::size_t files = 0;
+    for (const auto& e : fs::directory_iterator(out)) {
+        std::ifstream f(e.path(), std::ios::binary);
+        std::stringstream ss;
+        ss << f.rdbuf();
+        const std::string sha = test::Sha256Hex(ss.str());
+        EXPECT_TRUE(std::any_of(want.begin(), want.end(), [&](const auto& w) { return w.second == sha; }))
+            << e.path();
+        ++files;
+    }
+    EXPECT_EQ(files, 3u);
+}
+
+TEST(CliSmart, AWholeDiskImageIsCarvedWithItsUnallocatedStretches) {
+    test::TempDir tmp;
+    const std::string img = test::FixtureImage("mbr_disk.img", tmp.path());
+    ASSERT_FALSE(img.empty());
+    // The two partitions and the two stretches over 8 MiB that no partition holds.
+    const CliRun r = Cli(tmp.path(), "scan --json --mode smart --types images " + Quote(img), true);
+    ASSERT_EQ(r.code, 0);
+    std::size_t scans = 0;
+    for (std::size_t at = r.out.find("Using SmartScan"); at != std::string::npos;
+         at = r.out.find("Using SmartScan", at + 1))
+        ++scans;
+    EXPECT_EQ(scans, 4u) << r.out;
+}
+
 } // namespace
 } // namespace dorvane
 

@@ -1,6 +1,6 @@
 // Fuzzes what the NTFS analysis reads from disk: file records (fix-ups, the attribute
-// walk, names, attribute lists, run lists), LZNT1 units, and whole volumes whose MFT
-// records and boot sector come from the input. The first byte picks the mode.
+// walk, names, attribute lists, run lists, small files inside a record), LZNT1 units, and whole volumes whose
+// MFT records and boot sector come from the input. The first byte picks the mode.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +16,7 @@
 #include "ntfs/NtfsExtract.h"
 #include "ntfs/NtfsFolders.h"
 #include "ntfs/NtfsVolume.h"
+#include "ntfs/ResidentFile.h"
 #include "ntfs/RunMap.h"
 #include "ntfs/SyntheticNtfs.h"
 #include "support/CountingSink.h"
@@ -44,6 +45,8 @@ void Record(const std::uint8_t* data, std::size_t size) {
     runs.Map(0);
     FileNameChoice name;
     if (ChooseFileName(r, name)) AppendUtf16Le(name.Name, text);
+    ResidentFileRecord small;
+    if (small.Read(ByteReader(data, size)) && small.Size() != small.Data().size()) __builtin_trap();
 }
 
 void Compressed(const std::uint8_t* data, std::size_t size) {

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# The whole SmartScan analyser through dorvane-cli beside PhotoRec on one raw image (see
+# make_carve_image.py): the scan alone, scan and recovery of every file, and PhotoRec's
+# search (which always writes its files). Prints seconds and MB/s, and how many of the
+# placed files each gives back byte for byte.
+#
+#   bench/smartscan_cli_vs_photorec.sh [SIZE_MIB] [dense|sparse]   (photorec: Debian testdisk)
+#
+# Both read the same image file, cached by the kernel; outputs go to BENCH_DIR.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+mib="${1:-1024}"
+kind="${2:-dense}"
+dir="${BENCH_DIR:-/tmp/dorvane-bench-smart-cli}"
+img="$dir/$kind.img"
+cli="$root/build/src/cli/dorvane-cli"
+mkdir -p "$dir"
+[ -x "$cli" ] || cli="$(find "$root/build" -name dorvane-cli -type f -perm -u+x | head -1)"
+
+[ -f "$img" ] && [ -f "$img.tsv" ] && [ "$(stat -c %s "$img")" = $((mib << 20)) ] ||
+    python3 "$root/bench/make_carve_image.py" "$root/tests/smartscan/data" "$img" "$mib" "$kind"
+cat "$img" >/dev/null # into the page cache
+
+# Settings of our own: the user's stay as they are.
+export XDG_CONFIG_HOME="$dir/config" HOME="$dir"
+now() { date +%s.%N; }
+
+t0=$(now)
+"$cli" scan -q --json --mode smart --types all "$img" >"$dir/ours.json"
+t1=$(now)
+rm -rf "$dir/ours"
+# Exit 3 is expected: a file measured past the image's end is kept as NAME.partial.
+"$cli" recover -q --mode smart --types all --all -o "$dir/ours" "$img" >/dev/null || [ $? = 3 ]
+t2=$(now)
+rm -rf "$dir/photorec"
+mkdir -p "$dir/photorec"
+(cd "$dir" && photorec /log /d "$dir/photorec/out" /cmd "$img" \
+    partition_none,blocksize,512,options,paranoid,fileopt,everything,enable,wholespace,search >/dev/null 2>&1) || true
+t3=$(now)
+
+python3 - "$img" "$dir" "$mib" "$t0" "$t1" "$t2" "$t3" <<'PY'
+import glob, hashlib, json, os, sys
+img, dir, mib = sys.argv[1], sys.argv[2], int(sys.argv[3])
+t0, t1, t2, t3 = map(float, sys.argv[4:8])
+placed = [l.rstrip("\n").split("\t") for l in open(img + ".tsv")]
+want = {}
+for off, size, sha, t in placed:
+    want[sha] = want.get(sha, 0) + 1
+sizes = {sha: int(size) for off, size, sha, t in placed}
+
+def tally(paths):
+    got, prefix = {}, {}
+    for p in paths:
+        data = open(p, "rb").read()
+        h = hashlib.sha256(data).hexdigest()
+        got[h] = got.get(h, 0) + 1
+        # JPEGs carved two bytes past their end marker: whole content, not the same file.
+        if h not in want and len(data) >= 2:
+            h2 = hashlib.sha256(data[:-2]).hexdigest()
+            if h2 in want:
+                prefix[h2] = prefix.get(h2, 0) + 1
+    exact = sum(min(n, got.get(sha, 0)) for sha, n in want.items())
+    near = sum(min(n - min(n, got.get(sha, 0)), prefix.get(sha, 0)) for sha, n in want.items())
+    return exact, near, len(paths)
+
+mb = (mib << 20) / 1e6
+ours = [p for p in glob.glob(os.path.join(dir, "ours", "**", "*"), recursive=True) if os.path.isfile(p)]
+pr = [p for p in glob.glob(os.path.join(dir, "photorec", "out*", "*")) if os.path.isfile(p) and not p.endswith("report.xml")]
+listed = len(json.load(open(os.path.join(dir, "ours.json"))))
+oe, on, onum = tally(ours)
+pe, pn, pnum = tally(pr)
+print("image: %d MiB %s, %d files placed" % (mib, os.path.basename(img), len(placed)))
+print("dorvane-cli scan (SmartScan):  %6.2f s %6.0f MB/s, %d files listed" % (t1 - t0, mb / (t1 - t0), listed))
+print("dorvane-cli scan + recover:    %6.2f s %6.0f MB/s, %d files, %d exact, %d exact but for 2 trailing bytes"
+      % (t2 - t1, mb / (t2 - t1), onum, oe, on))
+print("PhotoRec search (writes files): %6.2f s %6.0f MB/s, %d files, %d exact" % (t3 - t2, mb / (t3 - t2), pnum, pe))
+PY
