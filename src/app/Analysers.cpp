@@ -1,10 +1,12 @@
 #include "app/Analysers.h"
 
+#include "clusterscan/ClusterScan.h"
 #include "engine/FileInfo.h"
 #include "engine/HeaderCheck.h"
 #include "fat/FatData.h"
 #include "fat/FatDefaultScan.h"
 #include "ntfs/NtfsDefaultScan.h"
+#include "ntfs/FoundRecords.h"
 #include "ntfs/NtfsExtract.h"
 #include "ntfs/NtfsVolumeQueries.h"
 #include "view/PreviewMethods.h"
@@ -15,6 +17,7 @@ AnalyserSet DefaultAnalysers() {
     AnalyserSet set;
     set.NtfsDefault = NtfsDefaultScan;
     set.FatDefault = FatDefaultScan;
+    set.ClusterScan = ClusterScan;
     return set;
 }
 
@@ -23,6 +26,7 @@ DataReaders DefaultReaders() {
     readers.Register(kSourceFat1216, ReadFatFileData);
     readers.Register(kSourceFat32, ReadFatFileData);
     readers.Register(kSourceNtfs, ReadNtfsFileData);
+    readers.Register(kSourceRawNtfs, ReadFoundRecordData);
     return readers;
 }
 
