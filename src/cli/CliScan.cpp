@@ -40,13 +40,26 @@ std::string Canonical(const std::string& p) {
     return ec ? p : c.string();
 }
 
+// Tells the view the size of each drive as its scan starts.
+class CliScanWindow final : public ScanWindow {
+  public:
+    explicit CliScanWindow(CliView& view) : view_(view) {}
+    void AddDriveNode(const DriveInfo& d) override {
+        view_.BeginDrive(d.TotalBytes > 0 ? d.TotalBytes : d.ExtentLength);
+    }
+
+  private:
+    CliView& view_;
+};
+
 } // namespace
 
 void AddScanOptions(CLI::App& cmd, ScanOptions& o) {
     cmd.add_option("targets", o.targets, "Image files, device paths or drive letters")->required();
     cmd.add_option("--mode", o.mode, "default, deep, raw or smart")
         ->check(CLI::IsMember({"default", "deep", "raw", "smart"}));
-    cmd.add_option("--tune", o.tune, "DeepScan tuning, 0 (quality) to 7 (speed)")->check(CLI::Range(0, 7));
+    cmd.add_option("--tune", o.tune, "DeepScan and RawScan tuning, 0 (every sector) to 8 (fastest)")
+        ->check(CLI::Range(0, 8));
     cmd.add_flag("--zero", o.zero, "Also list files of size 0");
     cmd.add_flag("--existing", o.existing, "Also list files that are not deleted (cluster scans)");
     cmd.add_flag("--check-headers", o.checkHeaders, "Check picture headers while rating files");
@@ -121,7 +134,7 @@ int RunScan(Session& session, const ScanOptions& o) {
 
     CliView view(!o.quiet);
     session.SetView(&view);
-    ScanWindow window;
+    CliScanWindow window(view);
     ScanDriver driver(session, window, DefaultAnalysers());
     {
         const InterruptGuard interrupt(session.stopRequest);

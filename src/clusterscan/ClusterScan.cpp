@@ -1,8 +1,8 @@
 #include "clusterscan/ClusterScan.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -64,8 +64,8 @@ std::size_t BlockLoop::Examine(std::size_t bytes, std::int64_t position) {
     const std::size_t block = static_cast<std::size_t>(kBlockSectors) * ctx_.drive.SectorBytes;
     for (std::size_t at = 0; at < bytes; at += block) {
         const std::size_t n = std::min(block, bytes - at);
-        added += records_.ExamineRecordBlock(buffer_.data() + at, n,
-                                             position + static_cast<std::int64_t>(at / ctx_.drive.SectorBytes));
+        added += records_.ExamineRecordBlock(
+            buffer_.data() + at, n, position + static_cast<std::int64_t>(at / ctx_.drive.SectorBytes));
     }
     return added;
 }
@@ -133,12 +133,12 @@ int ClusterScan(ScanContext& ctx, int mode) {
     records.Start();
     FatSide fat(ctx);
     if (mode == kRawScan)
-        records.SetHandOn([&fat](const std::uint8_t* bytes, std::size_t length) {
-            fat.ExamineEntries(bytes, length, -1);
-        });
+        records.SetHandOn(
+            [&fat](const std::uint8_t* bytes, std::size_t length) { fat.ExamineEntries(bytes, length, -1); });
     // Marks are needed only where FAT entries are looked for.
     d.ClusterMarks.clear();
-    if (mode != kNtfsDeepScan && d.FatClusters > 0) d.ClusterMarks.assign(static_cast<std::size_t>(d.FatClusters), 0);
+    if (mode != kNtfsDeepScan && d.FatClusters > 0)
+        d.ClusterMarks.assign(static_cast<std::size_t>(d.FatClusters), 0);
     const std::size_t first = ctx.catalogue.Count();
     if (mode != kNtfsDeepScan) fat.AnalyzeTables();
 
@@ -159,8 +159,9 @@ int ClusterScan(ScanContext& ctx, int mode) {
         }
         FileInfo& file = ctx.catalogue.At(i);
         if (file.Source == kSourceRawFat) {
-            if (file.RecordId < 0) file.RecordId = static_cast<std::int32_t>(std::min<std::int64_t>(
-                std::int64_t{-file.RecordId} + records.HighestRecord(), INT32_MAX));
+            if (file.RecordId < 0)
+                file.RecordId = static_cast<std::int32_t>(std::min<std::int64_t>(
+                    std::int64_t{-file.RecordId} + records.HighestRecord(), INT32_MAX));
             if (file.ParentId == 0) file.Folder = root;
             fat.FinishFile(file);
         } else if (file.Source == kSourceRawNtfs) {

@@ -17,8 +17,8 @@ enum ClusterScanMode : int {
 
 // How far the scan may jump over empty stretches, from the "tune" setting.
 struct ClusterScanTuning {
-    std::int64_t StepBlocks = 0;  // 0: every block is read
-    std::int64_t Tolerated = 0;   // empty blocks in a row before jumping
+    std::int64_t StepBlocks = 0; // 0: every block is read
+    std::int64_t Tolerated = 0;  // empty blocks in a row before jumping
 };
 ClusterScanTuning TuningFor(int tune);
 

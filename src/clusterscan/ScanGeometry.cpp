@@ -19,7 +19,8 @@ bool ProbeScanGeometry(ScanContext& ctx) {
     d.NtfsSectorsPerCluster = 8;
     d.RecordBytes = 1024;
     std::array<std::uint8_t, 512> sector{};
-    if (ctx.source->Read(sector.data(), sector.size(), 0).bytes == sector.size() && IsNtfsBootSector(sector)) {
+    if (ctx.source->Read(sector.data(), sector.size(), 0).bytes == sector.size() &&
+        IsNtfsBootSector(sector)) {
         const NtfsBootFields boot = ReadNtfsBootFields(sector);
         if (boot.SectorsPerCluster != 0 && boot.RecordSize >= 1024) {
             d.NtfsFound = 1;

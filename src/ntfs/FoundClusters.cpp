@@ -10,7 +10,7 @@ namespace dorvane {
 namespace {
 constexpr std::uint64_t kReadChunk = 1ull << 20;
 constexpr std::uint64_t kSector = 512;
-}
+} // namespace
 
 FoundClusters::FoundClusters(ScanContext& ctx, std::int64_t base, std::uint32_t sectorsPerCluster,
                              std::int64_t clusters)
@@ -30,7 +30,8 @@ std::int64_t FoundClusters::ReadClusters(std::int64_t lcn, std::int64_t count, s
     const std::int64_t inside = lcn < 0 || lcn >= clusters_ ? 0 : std::min(count, clusters_ - lcn);
     const std::uint64_t want = static_cast<std::uint64_t>(inside) * clusterBytes_;
     const std::int64_t start =
-        base_ + static_cast<std::int64_t>(static_cast<std::uint64_t>(std::max<std::int64_t>(lcn, 0)) * clusterBytes_);
+        base_ +
+        static_cast<std::int64_t>(static_cast<std::uint64_t>(std::max<std::int64_t>(lcn, 0)) * clusterBytes_);
     std::uint64_t done = 0;
     std::uint64_t unreadable = 0;
     std::uint64_t missing = total - want;

@@ -15,7 +15,8 @@ class ScanContext;
 class FoundClusters final : public ClusterSource {
   public:
     // base: byte offset of cluster 0 in the drive's bytes; clusters: how many there are.
-    FoundClusters(ScanContext& ctx, std::int64_t base, std::uint32_t sectorsPerCluster, std::int64_t clusters);
+    FoundClusters(ScanContext& ctx, std::int64_t base, std::uint32_t sectorsPerCluster,
+                  std::int64_t clusters);
 
     std::uint64_t ClusterBytes() const override { return clusterBytes_; }
     std::int64_t VolumeClusters() const override { return clusters_; }

@@ -25,7 +25,7 @@ using namespace ntfs;
 
 namespace {
 
-constexpr std::int64_t kNearMft = 2048;            // sectors
+constexpr std::int64_t kNearMft = 2048;             // sectors
 constexpr std::uint64_t kMaxClusterBytes = 2 << 20; // the largest NTFS cluster
 
 std::uint32_t RoundClusterSectors(std::int64_t g) {
@@ -38,7 +38,8 @@ std::uint32_t RoundClusterSectors(std::int64_t g) {
     return static_cast<std::uint32_t>(std::min<std::int64_t>(g, UINT32_MAX));
 }
 
-bool Covers(std::int64_t clusters, std::int64_t sectorsPerCluster, std::uint32_t sectorBytes, std::int64_t size) {
+bool Covers(std::int64_t clusters, std::int64_t sectorsPerCluster, std::uint32_t sectorBytes,
+            std::int64_t size) {
     return SaturatingMul(SaturatingMul(clusters, sectorsPerCluster), std::int64_t{sectorBytes}) >= size;
 }
 
@@ -47,7 +48,8 @@ bool Covers(std::int64_t clusters, std::int64_t sectorsPerCluster, std::uint32_t
 std::int64_t DataBase(const DriveInfo& d, const FileInfo& file) {
     const auto& at = d.MftPositions;
     if (at.size() < 2 || d.SectorBytes == 0) return 0;
-    const std::int64_t sectorsPerRecord = std::max<std::int64_t>(1, (d.RecordBytes ? d.RecordBytes : 1024) / d.SectorBytes);
+    const std::int64_t sectorsPerRecord =
+        std::max<std::int64_t>(1, (d.RecordBytes ? d.RecordBytes : 1024) / d.SectorBytes);
     const std::int64_t mftStart = file.RecordSector - SaturatingMul(sectorsPerRecord, file.RecordId);
     for (std::size_t i = 1; i < at.size(); ++i) {
         const std::int64_t distance = mftStart > at[i] ? mftStart - at[i] : at[i] - mftStart;
@@ -124,7 +126,8 @@ int ExtractFoundRecord(ScanContext& ctx, const FileInfo& file, DataSink& sink) {
         if (file.RecordSector < 0) return kNtfsRecordBroken;
         if (!ctx.source) return kNtfsOpenFailed;
         const std::uint32_t sectorBytes = d.SectorBytes ? d.SectorBytes : 512;
-        const std::uint32_t recordBytes = d.RecordBytes >= 1024 && d.RecordBytes <= 65536 ? d.RecordBytes : 1024;
+        const std::uint32_t recordBytes =
+            d.RecordBytes >= 1024 && d.RecordBytes <= 65536 ? d.RecordBytes : 1024;
         std::vector<std::uint8_t> record(recordBytes);
         const std::int64_t at = SaturatingMul(file.RecordSector, std::int64_t{sectorBytes});
         if (ctx.source->Read(record.data(), record.size(), at).bytes < record.size()) return kNtfsReadFailed;
@@ -141,7 +144,8 @@ int ExtractFoundRecord(ScanContext& ctx, const FileInfo& file, DataSink& sink) {
                 for (const FoundExtensionRecord& e : d.ExtensionRecords) {
                     if (e.Number != number) continue;
                     const ByteReader ext(e.Record.data(), e.Record.size());
-                    for (auto a = FindAttribute(ext, kData); a; a = FindAttribute(ext, kData, a->Offset() + 1))
+                    for (auto a = FindAttribute(ext, kData); a;
+                         a = FindAttribute(ext, kData, a->Offset() + 1))
                         if (a->NonResident()) AddStreamPiece(*a, stream);
                     break;
                 }

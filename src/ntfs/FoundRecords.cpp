@@ -41,9 +41,9 @@ constexpr std::uint16_t kFlagEncrypted = 0x4000;
 constexpr std::uint16_t kFlagCompressedLznt1 = 0x0001;
 
 constexpr std::array<std::string_view, 22> kSystemNames = {
-    "$MFT",   "$MFTMirr", "$LogFile", "$Volume", "$AttrDef", ".",    "$Bitmap",  "$Boot",
-    "$BadClus", "$Quota", "$Secure",  "$UpCase", "$Extend",  "$ObjId", "$Reparse", "$UsnJrnl",
-    "$Tops",  "$Txf",     "$TxfLog",  "$TxfLog.blf", "$RmMetadata", "$Repair"};
+    "$MFT",     "$MFTMirr", "$LogFile", "$Volume",     "$AttrDef",    ".",      "$Bitmap",  "$Boot",
+    "$BadClus", "$Quota",   "$Secure",  "$UpCase",     "$Extend",     "$ObjId", "$Reparse", "$UsnJrnl",
+    "$Tops",    "$Txf",     "$TxfLog",  "$TxfLog.blf", "$RmMetadata", "$Repair"};
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     if (prefix.size() > text.size()) return false;
@@ -141,12 +141,14 @@ void FoundRecords::Start() {
     d.MftPositions.clear();
     recordBytes_ = UsableRecordBytes(d.RecordBytes);
     const std::uint64_t cluster = std::uint64_t{d.NtfsSectorsPerCluster} * d.SectorBytes;
-    step_ = cluster == 0 ? recordBytes_ : static_cast<std::uint32_t>(std::min<std::uint64_t>(cluster, recordBytes_));
+    step_ = cluster == 0 ? recordBytes_
+                         : static_cast<std::uint32_t>(std::min<std::uint64_t>(cluster, recordBytes_));
     if (step_ < 512) step_ = 512;
     scratch_.assign(recordBytes_, 0);
     const std::uint64_t volumeRecords =
         d.TotalBytes > 0 ? static_cast<std::uint64_t>(d.TotalBytes) / recordBytes_ + 1 : 0;
-    seenCap_ = static_cast<std::size_t>(std::min<std::uint64_t>(std::max<std::uint64_t>(volumeRecords, kSeenStart), kSeenBitsMax));
+    seenCap_ = static_cast<std::size_t>(
+        std::min<std::uint64_t>(std::max<std::uint64_t>(volumeRecords, kSeenStart), kSeenBitsMax));
     seen_.assign(kSeenStart, false);
     seenFar_.clear();
     highest_ = kFirstFreeRecord;
@@ -165,7 +167,10 @@ void FoundRecords::ReleaseSeen() {
 
 bool FoundRecords::Seen(std::uint32_t n) {
     if (n < seenCap_) {
-        if (n >= seen_.size()) seen_.resize(std::min<std::size_t>(std::max<std::size_t>(seen_.size() * 2, std::size_t{n} + 1), seenCap_), false);
+        if (n >= seen_.size())
+            seen_.resize(
+                std::min<std::size_t>(std::max<std::size_t>(seen_.size() * 2, std::size_t{n} + 1), seenCap_),
+                false);
         if (seen_[n]) return true;
         seen_[n] = true;
         return false;
@@ -228,8 +233,7 @@ void FoundRecords::Examine(const std::uint8_t* at, std::int64_t sector, std::siz
     if (!info || info->NonResident()) return;
     std::string name;
     AppendUtf16Le(chosen.Name, name);
-    if (name == "$MFT" && d.MftPositions.size() < kMftPositionsMax)
-        d.MftPositions.push_back(blockStart_);
+    if (name == "$MFT" && d.MftPositions.size() < kMftPositionsMax) d.MftPositions.push_back(blockStart_);
     if (SystemName(name)) return;
 
     const std::uint16_t flags = RecordFlags(rec);
@@ -238,7 +242,8 @@ void FoundRecords::Examine(const std::uint8_t* at, std::int64_t sector, std::siz
     const bool inUse = flags == 1 || flags == 3;
     if (folder) {
         if (n >= kFirstUserRecord && n <= 0x7FFFFFFF && !folderAt_.count(static_cast<std::int32_t>(n)))
-            AddFolderEntry(static_cast<std::int32_t>(n), name, static_cast<std::int32_t>(chosen.Parent), !inUse);
+            AddFolderEntry(static_cast<std::int32_t>(n), name, static_cast<std::int32_t>(chosen.Parent),
+                           !inUse);
         return;
     }
     if (n > 0x7FFFFFFF || Seen(n)) return;
@@ -316,7 +321,8 @@ bool FoundRecords::ReadListValue(const Attribute& list, std::vector<std::uint8_t
     return true;
 }
 
-void FoundRecords::AddFolderEntry(std::int32_t id, const std::string& name, std::int32_t parent, bool deleted) {
+void FoundRecords::AddFolderEntry(std::int32_t id, const std::string& name, std::int32_t parent,
+                                  bool deleted) {
     auto& table = ctx_.FolderTable();
     if (table.size() == table.capacity()) table.reserve(table.size() + Catalogue::kFolderGrowth);
     FolderInfo f;

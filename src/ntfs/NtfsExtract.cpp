@@ -117,9 +117,8 @@ int ExtractStream(ScanContext& ctx, ClusterSource& volume, const DataStream& str
     // Past the initialized size a stream reads as zeros, whatever its clusters hold.
     const std::int64_t zeroFrom =
         !stream.Resident && stream.InitializedSize >= 0 ? stream.InitializedSize : limit;
-    ExtractTarget target(sink, limit,
-                         static_cast<std::size_t>(kCompressionUnitClusters * volume.ClusterBytes()),
-                         zeroFrom);
+    ExtractTarget target(
+        sink, limit, static_cast<std::size_t>(kCompressionUnitClusters * volume.ClusterBytes()), zeroFrom);
     const ReadDamage before = volume.Damage();
     int result = WriteDataStream(volume, stream, target);
     if (result == kNtfsWritten && ctx.Stopped()) result = kNtfsStopped;

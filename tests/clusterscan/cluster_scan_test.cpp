@@ -78,7 +78,8 @@ TEST(ClusterScanQuickFormat, ListsFormerAndDeletedFilesWithTheirFoldersAndRecove
         ++recovered;
     }
     EXPECT_GE(recovered, 40);
-    EXPECT_TRUE(image.log.lines.back().rfind(s.Msg(msg::TotalScanTime) + " ", 0) == 0) << image.log.lines.back();
+    EXPECT_TRUE(image.log.lines.back().rfind(s.Msg(msg::TotalScanTime) + " ", 0) == 0)
+        << image.log.lines.back();
 }
 
 TEST(ClusterScanQuickFormat, ListsOnlyDeletedFilesUnlessExistingOnesAreAsked) {
@@ -141,7 +142,8 @@ class PlantedRecords {
         std::memcpy(&mft, boot.data() + 0x30, 8);
         const std::string want = "/DELETED.TXT";
         for (const ManifestRow& row : LoadManifest(kImage))
-            if (row.path == want) record_ = image.Read(mft * cluster + std::stoll(row.Tag("mft")) * 1024, 1024);
+            if (row.path == want)
+                record_ = image.Read(mft * cluster + std::stoll(row.Tag("mft")) * 1024, 1024);
     }
     bool Ok() const { return record_.size() == 1024; }
     void Plant(std::int64_t block, std::uint32_t number) {
@@ -260,14 +262,14 @@ TEST(ClusterScanExtract, ClusterSizeEstimate) {
         std::uint32_t volume, want;
     };
     const Case cases[] = {
-        {40960, 10, 40000, 8, 8},          // 4 KiB clusters, as the volume's
-        {40960, 10, 40000, 0, 8},          // no volume geometry
-        {5120, 10, 5000, 8, 8},            // one sector estimated: rounded to 4; the volume's 8 covers it
-        {5120, 10, 5000, 0, 4},            // rounded up to 4
-        {81920, 10, 81920, 8, 16},         // 16 sectors; the volume's 8 would not hold the size
-        {1 << 20, 1, 1 << 20, 8, 2048},    // 1 MiB clusters stay
-        {1ll << 40, 1, 1ll << 40, 8, 0},   // no NTFS cluster is that large
-        {4096, 0, 4096, 8, 0},             // no clusters: nothing to estimate
+        {40960, 10, 40000, 8, 8},        // 4 KiB clusters, as the volume's
+        {40960, 10, 40000, 0, 8},        // no volume geometry
+        {5120, 10, 5000, 8, 8},          // one sector estimated: rounded to 4; the volume's 8 covers it
+        {5120, 10, 5000, 0, 4},          // rounded up to 4
+        {81920, 10, 81920, 8, 16},       // 16 sectors; the volume's 8 would not hold the size
+        {1 << 20, 1, 1 << 20, 8, 2048},  // 1 MiB clusters stay
+        {1ll << 40, 1, 1ll << 40, 8, 0}, // no NTFS cluster is that large
+        {4096, 0, 4096, 8, 0},           // no clusters: nothing to estimate
     };
     for (const Case& c : cases)
         EXPECT_EQ(EstimateClusterSectors(c.allocated, c.clusters, c.size, 512, c.volume), c.want)
