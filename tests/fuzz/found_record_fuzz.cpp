@@ -1,7 +1,7 @@
 // Fuzzes what the cluster scan reads from blocks of unknown origin: MFT records found at
 // any position (fix-ups, attribute walks, names, attribute lists, run lists, extension
 // records), the folder paths built from their parent ids, and the recovery of the files
-// found, with the input as the volume's bytes. The first bytes pick the geometry.
+// found, with the input as the volume's bytes. The first three bytes pick the geometry.
 
 #include <atomic>
 #include <cstddef>
@@ -33,7 +33,7 @@ void Scan(const std::uint8_t* data, std::size_t size) {
     drive.TotalBytes = static_cast<std::int64_t>(size) * ((data[2] >> 1) + 1);
     drive.TotalSectors = drive.TotalBytes / drive.SectorBytes;
     drive.NtfsClusters = drive.TotalSectors / drive.NtfsSectorsPerCluster;
-    auto source = std::make_shared<MemorySource>(std::span<const std::uint8_t>(data, size));
+    auto source = std::make_shared<MemorySource>(std::span<const std::uint8_t>(data + 3, size - 3));
     std::atomic<bool> stop{false};
     NullView view;
     ScanContext ctx(view, stop, session.texts, settings, session.catalogue, drive, 0, source);
@@ -41,7 +41,7 @@ void Scan(const std::uint8_t* data, std::size_t size) {
     records.Start();
     std::size_t handed = 0;
     records.SetHandOn([&](const std::uint8_t*, std::size_t n) { handed += n; });
-    records.ExamineRecordBlock(data + 3, size - 3, data[3]);
+    records.ExamineRecordBlock(data + 3, size - 3, 0);
     records.AddOrphanFolders();
     for (std::size_t i = 0; i < session.catalogue.Count(); ++i) {
         FileInfo& f = session.catalogue.At(i);
