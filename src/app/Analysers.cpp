@@ -4,6 +4,7 @@
 #include "engine/HeaderCheck.h"
 #include "fat/FatData.h"
 #include "fat/FatDefaultScan.h"
+#include "fat/RawFatData.h"
 #include "ntfs/NtfsDefaultScan.h"
 #include "ntfs/NtfsExtract.h"
 #include "ntfs/NtfsVolumeQueries.h"
@@ -23,6 +24,7 @@ DataReaders DefaultReaders() {
     readers.Register(kSourceFat1216, ReadFatFileData);
     readers.Register(kSourceFat32, ReadFatFileData);
     readers.Register(kSourceNtfs, ReadNtfsFileData);
+    readers.Register(kSourceRawFat, CopyRawFatFileData);
     return readers;
 }
 
