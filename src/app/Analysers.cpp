@@ -5,6 +5,7 @@
 #include "engine/HeaderCheck.h"
 #include "fat/FatData.h"
 #include "fat/FatDefaultScan.h"
+#include "fat/RawFatData.h"
 #include "ntfs/FoundRecords.h"
 #include "ntfs/NtfsDefaultScan.h"
 #include "ntfs/NtfsExtract.h"
@@ -26,6 +27,7 @@ DataReaders DefaultReaders() {
     readers.Register(kSourceFat1216, ReadFatFileData);
     readers.Register(kSourceFat32, ReadFatFileData);
     readers.Register(kSourceNtfs, ReadNtfsFileData);
+    readers.Register(kSourceRawFat, CopyRawFatFileData);
     readers.Register(kSourceRawNtfs, ReadFoundRecordData);
     return readers;
 }

@@ -19,6 +19,7 @@
 #include "engine/ProgramSettings.h"
 #include "volume/ByteSource.h"
 #include "volume/DriveInfo.h"
+#include "volume/RawReader.h"
 
 namespace dorvane {
 
@@ -66,6 +67,9 @@ class ScanContext {
     // FAT table lookups: compare both copies, or read the second only. Kept by the program
     // between a scan and the recoveries after it.
     bool* fatSecondCopyOnly = nullptr;
+    // The program's one raw reader (RawOpen/RawClose): whole devices, for the scans that
+    // do not trust the file system. Null where a context has none.
+    RawReader* raw = nullptr;
     HeaderCheck recognise;
     // Runs on the window's own thread (recovery, preview), so boxes may be shown.
     bool interactive = false;
