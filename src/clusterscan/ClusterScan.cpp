@@ -2,17 +2,21 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "base/CheckedMath.h"
 #include "base/MessageIds.h"
 #include "clusterscan/FatSide.h"
-#include "clusterscan/ScanGeometry.h"
+#include "engine/RawAccess.h"
 #include "engine/ScanContext.h"
+#include "ntfs/FoundClusters.h"
 #include "ntfs/FoundRecords.h"
+#include "volume/VolumeProbe.h"
 
 namespace dorvane {
 
@@ -50,7 +54,7 @@ void BlockLoop::ReportReadError(int error) {
 bool BlockLoop::Read(std::int64_t position, std::int64_t sectors, std::size_t& bytes) {
     const std::uint32_t sb = ctx_.drive.SectorBytes;
     const auto want = static_cast<std::size_t>(sectors) * sb;
-    const SourceRead r = ctx_.source->Read(buffer_.data(), want, position * sb);
+    const SourceRead r = ReadRegion(ctx_, buffer_.data(), want, position * sb);
     bytes = static_cast<std::size_t>(r.bytes) / sb * sb;
     if (r.bytes >= want) return true;
     ReportReadError(r.error);
@@ -75,7 +79,8 @@ void BlockLoop::Run() {
     const std::int64_t total = d.TotalSectors;
     const std::int64_t stepSectors = tuning_.StepBlocks * kBlockSectors;
     buffer_.assign(static_cast<std::size_t>(std::max(kBlockSectors, stepSectors)) * d.SectorBytes, 0);
-    const std::int64_t tablesEnd = std::int64_t{4} * d.FatSize;
+    // The FAT tables are never jumped over; a guessed FAT geometry says nothing of where they lie.
+    const std::int64_t tablesEnd = d.Fat32Found ? std::int64_t{4} * d.FatSize : 0;
     std::int64_t position = 0;
     std::int64_t empty = 0;
     int lastPercent = 0;
@@ -108,6 +113,18 @@ void BlockLoop::Run() {
     }
 }
 
+// An NTFS volume whose boot sector claims more sectors than its device holds (a cut
+// image): the part never read is lost, and said so.
+void ReportShortSource(ScanContext& ctx) {
+    const DriveInfo& d = ctx.drive;
+    if (!d.NtfsFound || !ctx.raw) return;
+    const std::int64_t volumeBytes = SaturatingMul(
+        SaturatingMul(d.NtfsClusters, std::int64_t{d.NtfsSectorsPerCluster}), std::int64_t{d.SectorBytes});
+    const std::int64_t deviceLeft = ctx.raw->DeviceLength() - d.RegionStart;
+    if (ctx.raw->DeviceLength() > 0 && deviceLeft < volumeBytes)
+        ctx.Log(ctx.Msg(msg::ReadError) + " " + std::strerror(EIO), LogKind::Error);
+}
+
 std::string RootFolder(const DriveInfo& d) {
     std::string root(1, static_cast<char>(std::toupper(static_cast<unsigned char>(d.Letter))));
     return root + ":\\";
@@ -124,25 +141,43 @@ ClusterScanTuning TuningFor(int tune) {
 int ClusterScan(ScanContext& ctx, int mode) {
     const auto started = std::chrono::steady_clock::now();
     ctx.Log(ctx.Msg(mode == kRawScan ? msg::UsingRawScanEngine : msg::UsingDeepScanEngine));
-    if (!ProbeScanGeometry(ctx)) return 0;
+    // A reader opened by the caller (a test's memory device) is used as it is.
+    const bool opened = ctx.raw && !ctx.raw->IsOpen();
+    if (!ctx.raw || (opened && !RawOpen(ctx))) return 0;
+    struct Closer {
+        ScanContext& c;
+        bool close;
+        ~Closer() {
+            if (close) RawClose(c);
+        }
+    } closer{ctx, opened};
     DriveInfo& d = ctx.drive;
-    if (d.SectorBytes == 0 || d.TotalSectors <= 0) return 0;
+    if (!ProbeVolume(d, *ctx.raw) || d.SectorBytes == 0 || d.TotalSectors <= 0) return 0;
     ctx.Progress(0);
 
     FoundRecords records(ctx);
     records.Start();
     FatSide fat(ctx);
     if (mode == kRawScan)
-        records.SetHandOn(
-            [&fat](const std::uint8_t* bytes, std::size_t length) { fat.ExamineEntries(bytes, length, -1); });
-    // Marks are needed only where FAT entries are looked for.
-    d.ClusterMarks.clear();
-    if (mode != kNtfsDeepScan && d.FatClusters > 0)
-        d.ClusterMarks.assign(static_cast<std::size_t>(d.FatClusters), 0);
+        records.SetHandOn([&fat](const std::uint8_t* bytes, std::size_t length, std::int64_t sector) {
+            fat.ExamineEntries(bytes, length, sector);
+        });
+    d.ClusterMarks.clear(); // grown as first clusters are marked
     const std::size_t first = ctx.catalogue.Count();
-    if (mode != kNtfsDeepScan) fat.AnalyzeTables();
+    const std::uint32_t dataStart = d.FatDataStart;
+    bool ceiling = false;
+    if (mode != kNtfsDeepScan) {
+        fat.AnalyzeTables();
+        // Nothing listed: a volume label found in the blocks may lower the data start from here.
+        if (ctx.catalogue.Count() == first && d.FatClusters > 0 && d.FatClusters <= UINT32_MAX) {
+            d.FatDataStart = static_cast<std::uint32_t>(d.FatClusters);
+            ceiling = true;
+        }
+    }
 
     BlockLoop(ctx, mode, records, fat).Run();
+    if (ceiling && d.FatDataStart == static_cast<std::uint32_t>(d.FatClusters)) d.FatDataStart = dataStart;
+    if (!ctx.Stopped()) ReportShortSource(ctx);
     records.ReleaseSeen();
 
     ctx.Log(ctx.Msg(msg::BuildingVirtualFs));
@@ -161,7 +196,7 @@ int ClusterScan(ScanContext& ctx, int mode) {
         if (file.Source == kSourceRawFat) {
             if (file.RecordId < 0)
                 file.RecordId = static_cast<std::int32_t>(std::min<std::int64_t>(
-                    std::int64_t{-file.RecordId} + records.HighestRecord(), INT32_MAX));
+                    -std::int64_t{file.RecordId} + records.HighestRecord(), INT32_MAX));
             if (file.ParentId == 0) file.Folder = root;
             fat.FinishFile(file);
         } else if (file.Source == kSourceRawNtfs) {

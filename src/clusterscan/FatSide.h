@@ -1,9 +1,13 @@
 #pragma once
-// The FAT32 side of the cluster scan: the table analysis and folder walk before the block
-// loop, the entry recognition inside it, and the header check of its records after it.
+// The FAT32 side of the cluster scan: the table caches and the folder walk before the
+// block loop, the entry recognition inside it, and the header check of its records after
+// it.
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
+
+#include "fat/FatEntryScan.h"
 
 namespace dorvane {
 
@@ -12,8 +16,8 @@ struct FileInfo;
 
 class FatSide {
   public:
-    explicit FatSide(ScanContext& ctx) : ctx_(ctx) {}
-    // Loads the table caches and walks the probed FAT32 folder tree.
+    explicit FatSide(ScanContext& ctx);
+    // Loads the table caches when a FAT32 boot sector was found, and walks its folder tree.
     void AnalyzeTables();
     // FAT entries in bytes read at startSector; returns how many found files it added.
     std::size_t ExamineEntries(const std::uint8_t* bytes, std::size_t length, std::int64_t startSector);
@@ -22,6 +26,8 @@ class FatSide {
 
   private:
     ScanContext& ctx_;
+    FatEntryScan entries_;
+    std::vector<std::uint8_t> cluster_;
 };
 
 } // namespace dorvane

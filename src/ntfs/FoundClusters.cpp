@@ -1,9 +1,11 @@
 #include "ntfs/FoundClusters.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "engine/ScanContext.h"
+#include "volume/RawReader.h"
 
 namespace dorvane {
 
@@ -11,6 +13,15 @@ namespace {
 constexpr std::uint64_t kReadChunk = 1ull << 20;
 constexpr std::uint64_t kSector = 512;
 } // namespace
+
+SourceRead ReadRegion(ScanContext& ctx, void* dest, std::uint64_t count, std::int64_t offset) {
+    if (ctx.raw && ctx.raw->IsOpen()) {
+        const RawResult r = ctx.raw->RawReadAt(ctx.drive, dest, count, offset);
+        return {r.bytes, r.ok ? 0 : r.error};
+    }
+    if (!ctx.source) return {0, EBADF};
+    return ctx.source->Read(dest, count, offset);
+}
 
 FoundClusters::FoundClusters(ScanContext& ctx, std::int64_t base, std::uint32_t sectorsPerCluster,
                              std::int64_t clusters)
@@ -36,12 +47,8 @@ std::int64_t FoundClusters::ReadClusters(std::int64_t lcn, std::int64_t count, s
     std::uint64_t unreadable = 0;
     std::uint64_t missing = total - want;
     while (done < want) {
-        if (!ctx_.source) {
-            missing += want - done;
-            break;
-        }
         const std::uint64_t n = std::min(want - done, kReadChunk);
-        const SourceRead r = ctx_.source->Read(dest + done, n, start + static_cast<std::int64_t>(done));
+        const SourceRead r = ReadRegion(ctx_, dest + done, n, start + static_cast<std::int64_t>(done));
         if (r.bytes >= n) {
             done += n;
             continue;
@@ -55,7 +62,7 @@ std::int64_t FoundClusters::ReadClusters(std::int64_t lcn, std::int64_t count, s
         done += r.bytes - r.bytes % kSector;
         while (done < end) {
             const std::uint64_t s = std::min<std::uint64_t>(kSector, end - done);
-            const SourceRead one = ctx_.source->Read(dest + done, s, start + static_cast<std::int64_t>(done));
+            const SourceRead one = ReadRegion(ctx_, dest + done, s, start + static_cast<std::int64_t>(done));
             if (one.bytes < s) {
                 std::memset(dest + done, 0, s);
                 if (one.error == 0)

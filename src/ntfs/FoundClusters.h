@@ -1,6 +1,6 @@
 #pragma once
 // Clusters of a volume known only by the geometry the cluster scan probed or guessed:
-// read from the drive's bytes at a base offset, with a cluster size of its own.
+// read from the drive's region at a base offset, with a cluster size of its own.
 
 #include <cstdint>
 #include <vector>
@@ -11,10 +11,16 @@
 namespace dorvane {
 
 class ScanContext;
+struct SourceRead;
+
+// count bytes at offset from the drive's region start: through the raw reader when it is
+// open, else from the drive's own bytes. Short at the end of the device; error set when a
+// read failed.
+SourceRead ReadRegion(ScanContext& ctx, void* dest, std::uint64_t count, std::int64_t offset);
 
 class FoundClusters final : public ClusterSource {
   public:
-    // base: byte offset of cluster 0 in the drive's bytes; clusters: how many there are.
+    // base: byte offset of cluster 0 in the drive's region; clusters: how many there are.
     FoundClusters(ScanContext& ctx, std::int64_t base, std::uint32_t sectorsPerCluster,
                   std::int64_t clusters);
 

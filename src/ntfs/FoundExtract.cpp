@@ -11,6 +11,7 @@
 #include "base/CheckedMath.h"
 #include "base/Utf16.h"
 #include "engine/FileInfo.h"
+#include "engine/RawAccess.h"
 #include "engine/ScanContext.h"
 #include "ntfs/DataStream.h"
 #include "ntfs/FoundClusters.h"
@@ -124,13 +125,23 @@ int ExtractFoundRecord(ScanContext& ctx, const FileInfo& file, DataSink& sink) {
     try {
         const DriveInfo& d = ctx.drive;
         if (file.RecordSector < 0) return kNtfsRecordBroken;
-        if (!ctx.source) return kNtfsOpenFailed;
+        // The device whole, as the scan read it; a context without a raw reader reads its own bytes.
+        const bool opened = ctx.raw && !ctx.raw->IsOpen();
+        if (opened && !RawOpen(ctx)) return kNtfsOpenFailed;
+        if (!ctx.raw && !ctx.source) return kNtfsOpenFailed;
+        struct Closer {
+            ScanContext& c;
+            bool close;
+            ~Closer() {
+                if (close) RawClose(c);
+            }
+        } closer{ctx, opened};
         const std::uint32_t sectorBytes = d.SectorBytes ? d.SectorBytes : 512;
         const std::uint32_t recordBytes =
             d.RecordBytes >= 1024 && d.RecordBytes <= 65536 ? d.RecordBytes : 1024;
         std::vector<std::uint8_t> record(recordBytes);
         const std::int64_t at = SaturatingMul(file.RecordSector, std::int64_t{sectorBytes});
-        if (ctx.source->Read(record.data(), record.size(), at).bytes < record.size()) return kNtfsReadFailed;
+        if (ReadRegion(ctx, record.data(), record.size(), at).bytes < record.size()) return kNtfsReadFailed;
         if (!IsFileRecord(ByteReader(record.data(), record.size()))) return kNtfsRecordBroken;
         ApplyFixups(record);
 

@@ -183,18 +183,19 @@ std::size_t FoundRecords::ExamineRecordBlock(const std::uint8_t* block, std::siz
     std::size_t added = 0;
     blockStart_ = startSector;
     if (length < recordBytes_) {
-        if (handOn_) handOn_(block, length);
+        if (handOn_) handOn_(block, length, startSector);
         return 0;
     }
     const std::uint32_t sector = ctx_.drive.SectorBytes ? ctx_.drive.SectorBytes : 512;
     for (std::size_t pos = 0; pos + recordBytes_ <= length; pos += step_) {
         const std::uint8_t* at = block + pos;
+        const std::int64_t atSector = startSector + static_cast<std::int64_t>(pos / sector);
         // Most positions are no record: they go on untouched, without a copy.
         if (std::memcmp(at, "FILE", 4) != 0) {
-            HandOn(at);
+            HandOn(at, atSector);
             continue;
         }
-        Examine(at, startSector + static_cast<std::int64_t>(pos / sector), added);
+        Examine(at, atSector, added);
     }
     return added;
 }
@@ -203,14 +204,14 @@ void FoundRecords::Examine(const std::uint8_t* at, std::int64_t sector, std::siz
     DriveInfo& d = ctx_.drive;
     std::memcpy(scratch_.data(), at, recordBytes_);
     if (!TakeFoundRecord(scratch_)) {
-        HandOn(at);
+        HandOn(at, sector);
         return;
     }
     const ByteReader rec(scratch_.data(), scratch_.size());
     if (rec.u64(record::kBaseRecord) != 0) {
         const auto data = FirstOfType(rec, kData);
         if (!data) {
-            HandOn(at);
+            HandOn(at, sector);
             return;
         }
         if (d.ExtensionRecords.size() < kExtensionRecordsMax) {
@@ -226,7 +227,7 @@ void FoundRecords::Examine(const std::uint8_t* at, std::int64_t sector, std::siz
     }
     FoundName chosen;
     if (!ChooseFoundName(rec, chosen, true)) {
-        HandOn(at);
+        HandOn(at, sector);
         return;
     }
     const auto info = FirstOfType(rec, kStandardInformation);
@@ -248,7 +249,7 @@ void FoundRecords::Examine(const std::uint8_t* at, std::int64_t sector, std::siz
     }
     if (n > 0x7FFFFFFF || Seen(n)) return;
     if (n < kFirstUserRecord || (inUse && !ctx_.settings.dtex)) {
-        HandOn(at);
+        HandOn(at, sector);
         return;
     }
 
@@ -305,7 +306,7 @@ bool FoundRecords::ReadListValue(const Attribute& list, std::vector<std::uint8_t
         return true;
     }
     const DriveInfo& d = ctx_.drive;
-    if (!ctx_.source || d.NtfsSectorsPerCluster == 0 || d.SectorBytes == 0) return false;
+    if (d.NtfsSectorsPerCluster == 0 || d.SectorBytes == 0) return false;
     FoundClusters clusters(ctx_, 0, d.NtfsSectorsPerCluster, d.NtfsClusters);
     RunMap runs;
     runs.AddExtent(list);

@@ -20,8 +20,9 @@ namespace dorvane {
 
 class DataSink;
 
-// Where block positions that are no usable record go (the FAT entry recognition).
-using HandOnFn = std::function<void(const std::uint8_t* bytes, std::size_t length)>;
+// Where block positions that are no usable record go (the FAT entry recognition), with
+// the sector they were read at.
+using HandOnFn = std::function<void(const std::uint8_t* bytes, std::size_t length, std::int64_t sector)>;
 
 class FoundRecords {
   public:
@@ -53,8 +54,8 @@ class FoundRecords {
   private:
     bool Seen(std::uint32_t n);
     void Examine(const std::uint8_t* at, std::int64_t sector, std::size_t& added);
-    void HandOn(const std::uint8_t* at) {
-        if (handOn_) handOn_(at, recordBytes_);
+    void HandOn(const std::uint8_t* at, std::int64_t sector) {
+        if (handOn_) handOn_(at, recordBytes_, sector);
     }
     bool ReadListValue(const class Attribute& list, std::vector<std::uint8_t>& out);
 

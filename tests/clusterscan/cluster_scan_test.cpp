@@ -178,7 +178,9 @@ struct PlantedScan {
         source = std::make_shared<CountingSource>(std::move(bytes));
         drive.Letter = 'd';
         drive.TotalBytes = source->Length();
+        raw.Open(source);
         ScanContext ctx(view, stop, session.texts, settings, session.catalogue, drive, 0, source);
+        ctx.raw = &raw;
         result = ClusterScan(ctx, kNtfsDeepScan);
     }
     std::vector<std::int32_t> Ids() {
@@ -194,6 +196,7 @@ struct PlantedScan {
     TProgramSettings settings;
     DriveInfo drive;
     std::shared_ptr<CountingSource> source;
+    RawReader raw;
     int result = 0;
 };
 
@@ -212,8 +215,9 @@ TEST(ClusterScanTuning, Tune7JumpsOverEmptyStretchesAndStepsBackAfterAFind) {
 
     PlantedScan every(p.image_, 0);
     EXPECT_EQ(every.Ids(), (std::vector<std::int32_t>{1000, 1001, 1002}));
-    // Tune 0: every sector once, the boot sector besides.
-    EXPECT_EQ(every.source->bytes, p.image_.size() + 512);
+    // Tune 0: every sector, besides the few the probe reads.
+    EXPECT_GE(every.source->bytes, p.image_.size());
+    EXPECT_LT(every.source->bytes, p.image_.size() + 65536);
 }
 
 TEST(ClusterScanTuning, TableFromQualityToSpeed) {
