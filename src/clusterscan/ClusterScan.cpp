@@ -141,16 +141,8 @@ ClusterScanTuning TuningFor(int tune) {
 int ClusterScan(ScanContext& ctx, int mode) {
     const auto started = std::chrono::steady_clock::now();
     ctx.Log(ctx.Msg(mode == kRawScan ? msg::UsingRawScanEngine : msg::UsingDeepScanEngine));
-    // A reader opened by the caller (a test's memory device) is used as it is.
-    const bool opened = ctx.raw && !ctx.raw->IsOpen();
-    if (!ctx.raw || (opened && !RawOpen(ctx))) return 0;
-    struct Closer {
-        ScanContext& c;
-        bool close;
-        ~Closer() {
-            if (close) RawClose(c);
-        }
-    } closer{ctx, opened};
+    const RawUse raw(ctx);
+    if (!raw.Ok()) return 0;
     DriveInfo& d = ctx.drive;
     if (!ProbeVolume(d, *ctx.raw) || d.SectorBytes == 0 || d.TotalSectors <= 0) return 0;
     ctx.Progress(0);

@@ -17,4 +17,14 @@ void RawClose(ScanContext& ctx) {
     if (ctx.raw) ctx.raw->Close();
 }
 
+RawUse::RawUse(ScanContext& ctx) : ctx_(ctx) {
+    if (!ctx.raw) return;
+    if (!ctx.raw->IsOpen()) opened_ = RawOpen(ctx);
+    ok_ = ctx.raw->IsOpen();
+}
+
+RawUse::~RawUse() {
+    if (opened_) RawClose(ctx_);
+}
+
 } // namespace dorvane

@@ -9,7 +9,6 @@
 
 #include "base/ByteReader.h"
 #include "base/CheckedMath.h"
-#include "base/Utf16.h"
 #include "engine/FileInfo.h"
 #include "engine/RawAccess.h"
 #include "engine/ScanContext.h"
@@ -91,51 +90,13 @@ std::uint32_t EstimateClusterSectors(std::int64_t allocated, std::int64_t cluste
     return g;
 }
 
-bool ReadSmallRecordFile(std::span<const std::uint8_t> block, std::string& name, std::int64_t& size,
-                         std::vector<std::uint8_t>* dest) {
-    constexpr std::size_t kBytes = 1024;
-    if (block.size() < kBytes) return false;
-    std::vector<std::uint8_t> rec(block.begin(), block.begin() + kBytes);
-    const ByteReader r(rec.data(), rec.size());
-    if (!IsFileRecord(r) || r.u16(510) != r.u16(1022)) return false;
-    if (r.u16(record::kFirstAttribute) > kBytes || r.u16(record::kUsaOffset) >= kBytes) return false;
-    const std::uint32_t usa = r.u16(record::kUsaOffset);
-    const std::uint32_t count = r.u16(record::kUsaCount);
-    if (count == 0 || !r.has(usa, 2ull * count) || 512ull * (count - 1) > kBytes) return false;
-    ApplyFixups(rec);
-    if (r.u64(record::kBaseRecord) != 0 || RecordFlags(r) >= 2) return false;
-    FileNameChoice chosen;
-    if (!ChooseFileName(r, chosen) || chosen.Namespace == 0) return false;
-    AttributeWalker walk(r);
-    while (auto a = walk.Next()) {
-        if (a->Type() != kData) continue;
-        if (a->NonResident() || a->ValueLength() >= kBytes) return false;
-        const ByteReader v = a->Value();
-        if (v.size() != a->ValueLength()) return false;
-        name.clear();
-        AppendUtf16Le(chosen.Name, name);
-        size = a->ValueLength();
-        if (dest) dest->assign(v.data(), v.data() + v.size());
-        return true;
-    }
-    return false;
-}
-
 int ExtractFoundRecord(ScanContext& ctx, const FileInfo& file, DataSink& sink) {
     try {
         const DriveInfo& d = ctx.drive;
         if (file.RecordSector < 0) return kNtfsRecordBroken;
         // The device whole, as the scan read it; a context without a raw reader reads its own bytes.
-        const bool opened = ctx.raw && !ctx.raw->IsOpen();
-        if (opened && !RawOpen(ctx)) return kNtfsOpenFailed;
-        if (!ctx.raw && !ctx.source) return kNtfsOpenFailed;
-        struct Closer {
-            ScanContext& c;
-            bool close;
-            ~Closer() {
-                if (close) RawClose(c);
-            }
-        } closer{ctx, opened};
+        const RawUse raw(ctx);
+        if (ctx.raw ? !raw.Ok() : !ctx.source) return kNtfsOpenFailed;
         const std::uint32_t sectorBytes = d.SectorBytes ? d.SectorBytes : 512;
         const std::uint32_t recordBytes =
             d.RecordBytes >= 1024 && d.RecordBytes <= 65536 ? d.RecordBytes : 1024;

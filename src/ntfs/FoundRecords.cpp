@@ -9,6 +9,7 @@
 
 #include "base/ByteReader.h"
 #include "base/MessageIds.h"
+#include "base/NoCase.h"
 #include "base/Utf16.h"
 #include "engine/HeaderCheck.h"
 #include "ntfs/FoundClusters.h"
@@ -44,16 +45,6 @@ constexpr std::array<std::string_view, 22> kSystemNames = {
     "$MFT",     "$MFTMirr", "$LogFile", "$Volume",     "$AttrDef",    ".",      "$Bitmap",  "$Boot",
     "$BadClus", "$Quota",   "$Secure",  "$UpCase",     "$Extend",     "$ObjId", "$Reparse", "$UsnJrnl",
     "$Tops",    "$Txf",     "$TxfLog",  "$TxfLog.blf", "$RmMetadata", "$Repair"};
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (prefix.size() > text.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[i])) !=
-            std::tolower(static_cast<unsigned char>(prefix[i])))
-            return false;
-    }
-    return true;
-}
 
 bool SystemName(std::string_view name) {
     return std::find(kSystemNames.begin(), kSystemNames.end(), name) != kSystemNames.end() ||
@@ -404,6 +395,33 @@ void FoundRecords::FinishFile(FileInfo& file) {
     if (clusters.ReadClusters(file.AuxCluster, 1, probe.data()) != 0 ||
         !ctx_.recognise(probe.data(), probe.size(), ext))
         file.Condition = 0;
+}
+
+bool ReadSmallRecordFile(std::span<const std::uint8_t> block, std::string& name, std::int64_t& size,
+                         std::vector<std::uint8_t>* dest) {
+    constexpr std::size_t kBytes = 1024;
+    if (block.size() < kBytes) return false;
+    std::vector<std::uint8_t> rec(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(kBytes));
+    const ByteReader r(rec.data(), rec.size());
+    if (!IsFileRecord(r) || r.u16(510) != r.u16(1022)) return false;
+    if (r.u16(record::kFirstAttribute) > kBytes || r.u16(record::kUsaOffset) >= kBytes) return false;
+    if (!ApplyFoundFixups(rec)) return false;
+    if (r.u64(record::kBaseRecord) != 0 || RecordFlags(r) >= 2) return false;
+    FoundName chosen;
+    if (!ChooseFoundName(r, chosen, false)) return false;
+    AttributeWalker walk(r);
+    while (auto a = walk.Next()) {
+        if (a->Type() != kData) continue;
+        if (a->NonResident() || a->ValueLength() >= kBytes) return false;
+        const ByteReader v = a->Value();
+        if (v.size() != a->ValueLength()) return false;
+        name.clear();
+        AppendUtf16Le(chosen.Name, name);
+        size = a->ValueLength();
+        if (dest) dest->assign(v.data(), v.data() + v.size());
+        return true;
+    }
+    return false;
 }
 
 } // namespace dorvane

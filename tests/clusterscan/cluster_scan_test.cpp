@@ -282,3 +282,56 @@ TEST(ClusterScanExtract, ClusterSizeEstimate) {
 
 } // namespace
 } // namespace dorvane::test
+
+namespace dorvane::test {
+namespace {
+
+// mkntfs over an old FAT32 volume, then files written and deleted on the NTFS one.
+TEST(ClusterScanRaw, FindsTheNtfsRecordsAndTheOldFatEntriesNumberedAboveThem) {
+    constexpr const char* kOverFat = "ntfs_over_fat32";
+    FatTestImage image;
+    LOAD_NTFS_FIXTURE_OR_SKIP(image, kOverFat);
+    Session& s = image.Open();
+    s.settings.dtex = false;
+    ASSERT_EQ(ClusterScan(Ctx(s), kRawScan), 1);
+    std::int32_t highestNtfs = 0;
+    std::int32_t lowestFat = INT32_MAX;
+    std::multimap<std::string, const FileInfo*> fatByName;
+    for (std::size_t i = 0; i < s.catalogue.Count(); ++i) {
+        const FileInfo& f = s.catalogue.At(i);
+        if (f.Source == kSourceRawNtfs) highestNtfs = std::max(highestNtfs, f.RecordId);
+        if (f.Source == kSourceRawFat) {
+            lowestFat = std::min(lowestFat, f.RecordId);
+            fatByName.emplace(f.Name, &f);
+        }
+    }
+    EXPECT_GT(lowestFat, highestNtfs);
+    EXPECT_GE(highestNtfs, 24);
+    const auto found = Found(s);
+    int ntfs = 0;
+    int fat = 0;
+    for (const ManifestRow& row : LoadManifest(kOverFat)) {
+        SCOPED_TRACE(row.path);
+        if (row.Has("ntfs") && row.state == "deleted") {
+            const auto it = found.find(row.path);
+            ASSERT_NE(it, found.end());
+            std::vector<std::uint8_t> bytes;
+            ASSERT_EQ(Recover(s, *it->second, bytes), kReadOk);
+            EXPECT_EQ(Sha(bytes), row.sha256);
+            ++ntfs;
+        }
+        // The surface finds FAT entries without their folders, under their long names. Their
+        // bytes are not compared: with both FAT boot sectors gone, where the data area
+        // starts is a guess (mkfs.fat's volume label carries a creation date, so it is not
+        // taken for one).
+        const std::string name = row.path.substr(row.path.rfind('/') + 1);
+        if (row.Has("fat") && !row.Folder() && row.size > 0 && !row.Has("lost-first-char") &&
+            !row.Has("entry-lost") && fatByName.count(name))
+            ++fat;
+    }
+    EXPECT_EQ(ntfs, 3);
+    EXPECT_GT(fat, 20);
+}
+
+} // namespace
+} // namespace dorvane::test
