@@ -23,6 +23,9 @@ namespace dorvane {
 namespace {
 
 constexpr std::int64_t kBlockSectors = 128;
+// Without jumps, blocks are read this many at a time (they are examined one by one all
+// the same): fewer, larger reads.
+constexpr std::int64_t kReadAheadBlocks = 16;
 
 class BlockLoop {
   public:
@@ -32,9 +35,9 @@ class BlockLoop {
     void Run();
 
   private:
-    // Reads sectors at sector position into the buffer; false (logged) when the source
-    // failed or ended before them. What did arrive is examined all the same.
-    bool Read(std::int64_t position, std::int64_t sectors, std::size_t& bytes);
+    // Reads sectors at sector position into the buffer; false (error set) when the source
+    // failed or ended before them. bytes: the whole sectors that did arrive.
+    bool Read(std::int64_t position, std::int64_t sectors, std::size_t& bytes, int& error);
     std::size_t Examine(std::size_t bytes, std::int64_t position);
     void ReportReadError(int error);
 
@@ -51,14 +54,13 @@ void BlockLoop::ReportReadError(int error) {
     ctx_.Log(ctx_.Msg(msg::ReadError) + " " + std::strerror(error ? error : EIO), LogKind::Error);
 }
 
-bool BlockLoop::Read(std::int64_t position, std::int64_t sectors, std::size_t& bytes) {
+bool BlockLoop::Read(std::int64_t position, std::int64_t sectors, std::size_t& bytes, int& error) {
     const std::uint32_t sb = ctx_.drive.SectorBytes;
     const auto want = static_cast<std::size_t>(sectors) * sb;
     const SourceRead r = ReadRegion(ctx_, buffer_.data(), want, position * sb);
     bytes = static_cast<std::size_t>(r.bytes) / sb * sb;
-    if (r.bytes >= want) return true;
-    ReportReadError(r.error);
-    return false;
+    error = r.error;
+    return r.bytes >= want;
 }
 
 std::size_t BlockLoop::Examine(std::size_t bytes, std::int64_t position) {
@@ -78,18 +80,28 @@ void BlockLoop::Run() {
     const DriveInfo& d = ctx_.drive;
     const std::int64_t total = d.TotalSectors;
     const std::int64_t stepSectors = tuning_.StepBlocks * kBlockSectors;
-    buffer_.assign(static_cast<std::size_t>(std::max(kBlockSectors, stepSectors)) * d.SectorBytes, 0);
+    std::int64_t readAhead = tuning_.StepBlocks > 0 ? 1 : kReadAheadBlocks;
+    buffer_.assign(static_cast<std::size_t>(std::max(kBlockSectors * readAhead, stepSectors)) * d.SectorBytes,
+                   0);
     // The FAT tables are never jumped over; a guessed FAT geometry says nothing of where they lie.
     const std::int64_t tablesEnd = d.Fat32Found ? std::int64_t{4} * d.FatSize : 0;
     std::int64_t position = 0;
     std::int64_t empty = 0;
     int lastPercent = 0;
     while (position < total && !ctx_.Stopped()) {
-        const std::int64_t n = std::min(kBlockSectors, total - position);
+        const std::int64_t n = std::min(kBlockSectors * readAhead, total - position);
         std::size_t bytes = 0;
-        const bool ok = Read(position, n, bytes);
+        int error = 0;
+        const bool ok = Read(position, n, bytes, error);
+        if (!ok && readAhead > 1) {
+            readAhead = 1; // again block by block, so that every block before the bad one counts
+            continue;
+        }
         const std::size_t added = Examine(bytes, position);
-        if (!ok) break;
+        if (!ok) {
+            ReportReadError(error);
+            break;
+        }
         if (tuning_.StepBlocks > 0 && total - position >= stepSectors) {
             if (added == 0 && position > tablesEnd) {
                 if (++empty > tuning_.Tolerated) position += stepSectors;
@@ -97,9 +109,12 @@ void BlockLoop::Run() {
                 if (empty > tuning_.Tolerated) {
                     // Something again after a jump: the stretch jumped over is read after all.
                     const std::int64_t back = std::max<std::int64_t>(position - stepSectors, 0);
-                    const bool again = Read(back, position - back, bytes);
+                    const bool again = Read(back, position - back, bytes, error);
                     Examine(bytes, back);
-                    if (!again) break;
+                    if (!again) {
+                        ReportReadError(error);
+                        break;
+                    }
                 }
                 empty = 0;
             }

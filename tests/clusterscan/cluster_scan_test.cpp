@@ -173,12 +173,12 @@ class CountingSource final : public ByteSource {
 };
 
 struct PlantedScan {
-    PlantedScan(std::vector<std::uint8_t> bytes, int tune) {
+    PlantedScan(std::vector<std::uint8_t> bytes, int tune, std::vector<ByteRange> bad = {}) {
         settings.tune = tune;
         source = std::make_shared<CountingSource>(std::move(bytes));
         drive.Letter = 'd';
         drive.TotalBytes = source->Length();
-        raw.Open(source);
+        raw.Open(std::make_shared<FailingSource>(source, std::move(bad)));
         ScanContext ctx(view, stop, session.texts, settings, session.catalogue, drive, 0, source);
         ctx.raw = &raw;
         result = ClusterScan(ctx, kNtfsDeepScan);
@@ -218,6 +218,20 @@ TEST(ClusterScanTuning, Tune7JumpsOverEmptyStretchesAndStepsBackAfterAFind) {
     // Tune 0: every sector, besides the few the probe reads.
     EXPECT_GE(every.source->bytes, p.image_.size());
     EXPECT_LT(every.source->bytes, p.image_.size() + 65536);
+}
+
+TEST(ClusterScanTuning, AFailedReadIsReportedAndEndsTheScanWithWhatWasFound) {
+    PlantedRecords p;
+    ASSERT_TRUE(p.Ok()) << "fixture " << kImage << " missing";
+    p.Plant(40, 3000);
+    p.Plant(45, 3001); // in the same read as the bad sector, before it
+    p.Plant(60, 3002); // after it: never read
+    PlantedScan scan(p.image_, 0, {{46 * PlantedRecords::kBlock + 4096, 512}});
+    EXPECT_EQ(scan.result, 1);
+    EXPECT_EQ(scan.Ids(), (std::vector<std::int32_t>{3000, 3001}));
+    const std::string error = scan.session.Msg(msg::ReadError) + " ";
+    EXPECT_TRUE(std::any_of(scan.view.lines.begin(), scan.view.lines.end(),
+                            [&](const std::string& l) { return l.rfind(error, 0) == 0; }));
 }
 
 TEST(ClusterScanTuning, TableFromQualityToSpeed) {
