@@ -40,7 +40,7 @@ void Scan(const std::uint8_t* data, std::size_t size) {
     FoundRecords records(ctx);
     records.Start();
     std::size_t handed = 0;
-    records.SetHandOn([&](const std::uint8_t*, std::size_t n) { handed += n; });
+    records.SetHandOn([&](const std::uint8_t*, std::size_t n, std::int64_t) { handed += n; });
     records.ExamineRecordBlock(data + 3, size - 3, 0);
     records.AddOrphanFolders();
     for (std::size_t i = 0; i < session.catalogue.Count(); ++i) {
