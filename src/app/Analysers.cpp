@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/ResidentRecordProbe.h"
+#include "clusterscan/ClusterScan.h"
 #include "engine/FileInfo.h"
 #include "engine/HeaderCheck.h"
 #include "fat/FatAllocation.h"
@@ -10,6 +11,8 @@
 #include "fat/FatData.h"
 #include "fat/FatDefaultScan.h"
 #include "ntfs/NtfsBoot.h"
+#include "fat/RawFatData.h"
+#include "ntfs/FoundRecords.h"
 #include "ntfs/NtfsDefaultScan.h"
 #include "ntfs/NtfsExtract.h"
 #include "ntfs/NtfsVolumeQueries.h"
@@ -36,6 +39,7 @@ AnalyserSet DefaultAnalysers() {
     set.SmartScan = [hooks = DefaultSmartScanHooks()](ScanContext& ctx) { return SmartScan(ctx, hooks); };
     set.NtfsDefault = NtfsDefaultScan;
     set.FatDefault = FatDefaultScan;
+    set.ClusterScan = ClusterScan;
     return set;
 }
 
@@ -47,6 +51,8 @@ DataReaders DefaultReaders() {
     readers.Register(kSourceCarved,
                      [hooks = DefaultSmartScanHooks()](ScanContext& ctx, const FileInfo& f, DataSink& sink,
                                                        bool) { return CopyCarvedData(ctx, f, sink, hooks); });
+    readers.Register(kSourceRawFat, CopyRawFatFileData);
+    readers.Register(kSourceRawNtfs, ReadFoundRecordData);
     return readers;
 }
 

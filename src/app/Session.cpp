@@ -42,6 +42,7 @@ ScanContext Session::MakeContext(std::size_t drive, ScanView& reporter) {
     ctx.utcOffset = utcOffset;
     ctx.queuedFolders = queuedFolders;
     ctx.fatSecondCopyOnly = &fatSecondCopyOnly;
+    ctx.raw = &rawReader;
     ctx.recognise = recognise;
     ctx.readers = &readers;
     return ctx;

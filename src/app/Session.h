@@ -19,6 +19,7 @@
 #include "volume/DriveInfo.h"
 #include "volume/DriveLetters.h"
 #include "volume/DriveList.h"
+#include "volume/RawReader.h"
 
 namespace dorvane {
 
@@ -46,6 +47,7 @@ class Session {
     // findings to; empty means everywhere.
     std::vector<std::string> queuedFolders;
     bool fatSecondCopyOnly = false; // FAT table lookups: compare both copies, or the second only
+    RawReader rawReader;            // devices read whole by the cluster scan and its readers
     // Whether the first bytes of a found image file still decode as its type (the "cft"
     // header check of the analysers; DefaultHeaderCheck from the start). Empty: no check.
     HeaderCheck recognise;

@@ -62,6 +62,18 @@ bool ApplySmartOptions(const ScanOptions& o, TProgramSettings& s) {
     return true;
 }
 
+// Tells the view the size of each drive as its scan starts.
+class CliScanWindow final : public ScanWindow {
+  public:
+    explicit CliScanWindow(CliView& view) : view_(view) {}
+    void AddDriveNode(const DriveInfo& d) override {
+        view_.BeginDrive(d.TotalBytes > 0 ? d.TotalBytes : d.ExtentLength);
+    }
+
+  private:
+    CliView& view_;
+};
+
 } // namespace
 
 void AddScanOptions(CLI::App& cmd, ScanOptions& o) {
@@ -76,7 +88,8 @@ void AddScanOptions(CLI::App& cmd, ScanOptions& o) {
     cmd.add_option("--types", o.types,
                    "SmartScan file types: images, office, openoffice, archives, pdf, all or extensions "
                    "(comma-separated), or a mask (default: the stored choice, else all)");
-    cmd.add_option("--tune", o.tune, "DeepScan tuning, 0 (quality) to 7 (speed)")->check(CLI::Range(0, 7));
+    cmd.add_option("--tune", o.tune, "DeepScan and RawScan tuning, 0 (every sector) to 8 (fastest)")
+        ->check(CLI::Range(0, 8));
     cmd.add_flag("--zero", o.zero, "Also list files of size 0");
     cmd.add_flag("--existing", o.existing, "Also list files that are not deleted (cluster scans, SmartScan)");
     cmd.add_flag("--check-headers", o.checkHeaders, "Check picture headers while rating files");
@@ -119,7 +132,7 @@ int RunScan(Session& session, const ScanOptions& o) {
 
     CliView view(!o.quiet);
     session.SetView(&view);
-    ScanWindow window;
+    CliScanWindow window(view);
     ScanDriver driver(session, window, DefaultAnalysers());
     {
         const InterruptGuard interrupt(session.stopRequest);

@@ -1,6 +1,9 @@
 #pragma once
 // The CLI's view of a scan or recovery: log lines on stderr, and a progress bar there
-// only when stderr is a terminal.
+// only when both stdout and stderr are terminals.
+
+#include <chrono>
+#include <cstdint>
 
 #include "base/Report.h"
 
@@ -12,6 +15,9 @@ class CliView final : public ScanView {
     void LogLine(const std::string& text, LogKind kind, bool box) override;
     void LogStatus(const std::string& text) override;
     void SetProgress(int percent) override;
+    // A scan of a drive of this many bytes starts: the bar shows the bytes done, the rate
+    // and the time left from here on.
+    void BeginDrive(std::int64_t bytes);
     // Clears a progress bar line before normal output.
     void Finish();
 
@@ -21,6 +27,8 @@ class CliView final : public ScanView {
     bool verbose_ = true;
     bool barShown_ = false;
     int lastPercent_ = -1;
+    std::int64_t driveBytes_ = 0;
+    std::chrono::steady_clock::time_point started_;
 };
 
 } // namespace dorvane::cli

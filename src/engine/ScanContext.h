@@ -19,6 +19,7 @@
 #include "engine/ProgramSettings.h"
 #include "volume/ByteSource.h"
 #include "volume/DriveInfo.h"
+#include "volume/RawReader.h"
 
 namespace dorvane {
 
@@ -68,6 +69,9 @@ class ScanContext {
     // FAT table lookups: compare both copies, or read the second only. Kept by the program
     // between a scan and the recoveries after it.
     bool* fatSecondCopyOnly = nullptr;
+    // The program's one raw reader (RawOpen/RawClose): whole devices, for the scans that
+    // do not trust the file system. Null where a context has none.
+    RawReader* raw = nullptr;
     HeaderCheck recognise;
     // The readers of found files, for analysers that read a file they found (a recycle
     // bin's index); null when none are given.

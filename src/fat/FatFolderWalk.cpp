@@ -4,7 +4,9 @@
 
 #include "engine/ScanContext.h"
 #include "fat/FatCondition.h"
+#include "fat/FatEntryScan.h"
 #include "fat/FatVolume.h"
+#include "fat/RawFatTable.h"
 
 namespace dorvane {
 
@@ -40,7 +42,12 @@ class DepthGuard {
 } // namespace
 
 FatFolderWalk::FatFolderWalk(ScanContext& ctx, FatVolume& volume, Mode mode)
-    : ctx_(ctx), volume_(volume), mode_(mode), fat32_(volume.Kind() == 2) {
+    : FatFolderWalk(ctx, static_cast<FatFolderSource&>(volume), mode) {
+    volume_ = &volume;
+}
+
+FatFolderWalk::FatFolderWalk(ScanContext& ctx, FatFolderSource& source, Mode mode)
+    : ctx_(ctx), source_(source), mode_(mode), fat32_(source.Kind() == 2) {
     usedBytes_ = ctx_.drive.TotalBytes - ctx_.drive.FreeBytes;
     seenByDepth_.resize(kMaxDepth + 1);
 }
@@ -54,20 +61,20 @@ void FatFolderWalk::WalkRoot() {
     name += ':';
     recycleBin_.Reset();
     liveBinIndexes_.clear();
-    WalkFatFolder(fat32_ ? volume_.Boot().RootCluster : 0, name, false, kRootParentId);
+    WalkFatFolder(fat32_ ? source_.RootCluster() : 0, name, false, kRootParentId);
 }
 
 bool FatFolderWalk::Next(Cursor& k, FatDirEntry& e) {
     if (k.ended) return false;
-    if (k.rootRegion && k.pos + kFatEntryBytes > static_cast<std::uint64_t>(volume_.RootRegionBytes())) {
+    if (k.rootRegion && k.pos + kFatEntryBytes > static_cast<std::uint64_t>(source_.RootRegionBytes())) {
         k.ended = true;
         return false;
     }
     const std::int64_t at =
-        k.rootRegion ? volume_.RootRegionOffset() + k.pos : volume_.ClusterOffset(k.cur) + k.pos;
+        k.rootRegion ? source_.RootRegionOffset() + k.pos : source_.ClusterOffset(k.cur) + k.pos;
     // An entry that cannot be read ends the folder on every width: there is nothing
     // behind it to look at.
-    if (volume_.Read(e.bytes.data(), kFatEntryBytes, at) < kFatEntryBytes) {
+    if (source_.Read(e.bytes.data(), kFatEntryBytes, at) < kFatEntryBytes) {
         k.ended = true;
         return false;
     }
@@ -80,14 +87,14 @@ bool FatFolderWalk::Next(Cursor& k, FatDirEntry& e) {
         return true;
     }
     if (k.rootRegion) {
-        if (volume_.RootRegionBytes() - k.pos < kFatEntryBytes) k.ended = true;
+        if (source_.RootRegionBytes() - k.pos < kFatEntryBytes) k.ended = true;
         return true;
     }
-    if (volume_.ClusterBytes() - k.pos >= kFatEntryBytes) return true;
-    std::uint32_t next = volume_.NextCluster(k.cur, false);
+    if (source_.ClusterBytes() - k.pos >= kFatEntryBytes) return true;
+    std::uint32_t next = source_.FolderLink(k.cur, k.deleted);
     // Never take 0 as a cluster: its offset lies in the tables or the root region.
     if (next == 0 && freeLinkRule_ == FreeLinkRule::NextInSequence) next = k.cur + 1;
-    if (next == k.cur || next >= volume_.EndValue() || !volume_.ValidCluster(next) ||
+    if (next == k.cur || next >= source_.EndValue() || !source_.ValidCluster(next) ||
         std::find(k.seen->begin(), k.seen->end(), next) != k.seen->end()) {
         k.ended = true;
         return true;
@@ -100,10 +107,11 @@ bool FatFolderWalk::Next(Cursor& k, FatDirEntry& e) {
 
 void FatFolderWalk::WalkFatFolder(std::uint32_t cluster, const std::string& name, bool deleted,
                                   std::int32_t parentId) {
-    if (static_cast<std::int64_t>(cluster) > volume_.ReaderClusters() || depth_ >= kMaxDepth) return;
+    if (static_cast<std::int64_t>(cluster) > source_.FolderClusterLimit() || depth_ >= kMaxDepth) return;
+    if (source_.ClusterBytes() == 0) return;
     const bool rootRegion = !fat32_ && cluster == 0;
     // Clusters 0 and 1 name no data; reading them would list the tables as files.
-    if (!rootRegion && !volume_.ValidCluster(cluster)) return;
+    if (!rootRegion && !source_.ValidCluster(cluster)) return;
     DepthGuard guard(depth_);
     if (!visited_.insert(cluster).second) return;
 
@@ -124,6 +132,7 @@ void FatFolderWalk::WalkFatFolder(std::uint32_t cluster, const std::string& name
     Cursor k;
     k.first = k.cur = cluster;
     k.rootRegion = rootRegion;
+    k.deleted = deleted;
     k.seen = &seen;
 
     FatDirEntry e;
@@ -165,6 +174,10 @@ void FatFolderWalk::Entry(Frame& f, const FatDirEntry& e, const EntryFacts& fact
         WalkFatFolder(e.FirstCluster(fat32_), child, deletedEntry || f.deleted, f.id);
         return;
     }
+    if (mode_ == Mode::Raw) {
+        RawEntry(f, e, facts);
+        return;
+    }
     if (mode_ == Mode::Scan && attr != kAttrLongName && !(attr & kAttrFolder) && !deletedEntry &&
         !f.deleted) {
         liveBytes_ += e.Size();
@@ -178,6 +191,39 @@ void FatFolderWalk::Entry(Frame& f, const FatDirEntry& e, const EntryFacts& fact
     if (!PassesQueuedFolders(f.path)) return;
     MakeRecord(f, e, facts, DosDateTime(e.CreatedDate(), e.CreatedTime()),
                DosDateTime(e.ModifiedDate(), e.ModifiedTime()));
+}
+
+// A file of the cluster scan's walk: deleted ones, and existing ones when asked.
+void FatFolderWalk::RawEntry(Frame& f, const FatDirEntry& e, const EntryFacts& facts) {
+    const std::uint8_t attr = e.Attributes();
+    if ((attr & (kAttrFolder | kAttrVolume)) || e.First() == '.' || name_.empty()) return;
+    // A long name is UTF-16 and holds no deletion mark; the short entry does.
+    const bool markedName = !facts.longName && facts.shortChars >= 2 && name_.starts_with(kDeletedMarkUtf8);
+    const bool markedShort = e.Deleted() && ShortBase(e).size() >= 2;
+    const bool deleted = f.deleted || markedName || markedShort;
+    if (markedName) ReplaceDeletedMark(name_, facts.shortChars, 2);
+
+    // The high word's top bit is no cluster of any volume.
+    if (e.Reader().u16(20) & 0x8000) return;
+    const std::uint32_t first = e.FirstCluster(true);
+    if (static_cast<std::int64_t>(first) > ctx_.drive.FatClusters) return;
+    MarkCluster(ctx_, first);
+    if (e.Size() == 0 && !ctx_.settings.zf) return;
+    if (!deleted && !ctx_.settings.dtex) return;
+    if (!PassesQueuedFolders(f.path)) return;
+
+    Catalogue& cat = ctx_.catalogue;
+    if (!f.folder) f.folder = cat.InternFolder(cat.FolderPath(ctx_.drive, ctx_.driveIndex, f.id));
+    const std::size_t position = cat.Count();
+    FileInfo& r = ctx_.AddFoundFile();
+    FillEntryFields(r, f, e, facts, DosDateTime(e.CreatedDate(), e.CreatedTime()),
+                    DosDateTime(e.ModifiedDate(), e.ModifiedTime()));
+    r.Source = kSourceRawFat;
+    r.RecordId = static_cast<std::int32_t>(position);
+    r.Location = first;
+    r.Exists = !deleted;
+    r.Condition = static_cast<std::int8_t>(deleted ? RawCondition(ctx_, first, r.Size) : 100);
+    cat.CommitFoundFile();
 }
 
 bool FatFolderWalk::PassesQueuedFolders(const std::string& path) const {
@@ -197,7 +243,7 @@ void FatFolderWalk::ReportLiveProgress() {
 // What a record of a directory entry holds whichever list it goes to.
 void FatFolderWalk::FillEntryFields(FileInfo& r, const Frame& f, const FatDirEntry& e,
                                     const EntryFacts& facts, double created, double modified) const {
-    r.Source = static_cast<std::uint8_t>(volume_.Kind());
+    r.Source = static_cast<std::uint8_t>(source_.Kind());
     r.Size = e.Size();
     r.Created = created;
     r.Modified = modified;
@@ -242,7 +288,7 @@ void FatFolderWalk::MakeRecord(Frame& f, const FatDirEntry& e, const EntryFacts&
         FillEntryFields(r, f, e, facts, created, modified);
         r.RecordId = static_cast<std::int32_t>(eraseList_->size());
         r.Location =
-            (f.rootRegion ? volume_.RootRegionOffset() : volume_.ClusterOffset(facts.cluster)) + facts.pos;
+            (f.rootRegion ? source_.RootRegionOffset() : source_.ClusterOffset(facts.cluster)) + facts.pos;
         r.Condition = 0;
         eraseList_->push_back(std::move(r));
         return;
@@ -283,7 +329,8 @@ bool FatFolderWalk::LoadRecycleIndex(const Frame& f, std::vector<std::uint8_t>& 
         bool same = true;
         for (std::size_t i = 0; i < base.size(); ++i)
             same = same && AsciiUpper(base[i]) == kRecycleIndexName[i];
-        if (same) return volume_.ReadChain(e.FirstCluster(fat32_), e.Size(), kMaxIndexBytes, bytes);
+        if (same)
+            return volume_ && volume_->ReadChain(e.FirstCluster(fat32_), e.Size(), kMaxIndexBytes, bytes);
     }
     return false;
 }

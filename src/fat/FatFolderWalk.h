@@ -1,7 +1,8 @@
 #pragma once
 // The walk through a FAT volume's folders, deleted ones included, that turns deleted
 // entries (and every file of a deleted folder) into found-file records, or, for the
-// secure erase, into the erase list.
+// secure erase, into the erase list. The cluster scan walks a FAT32 volume the same way
+// through the raw reader (Mode::Raw, records of kind 4).
 
 #include <cstdint>
 #include <string>
@@ -17,6 +18,7 @@
 namespace dorvane {
 
 class ScanContext;
+class FatFolderSource;
 class FatVolume;
 class FatConditionRater;
 
@@ -29,13 +31,16 @@ enum class FreeLinkRule {
 
 class FatFolderWalk {
   public:
-    enum class Mode { Scan, EraseList };
+    // Raw: the cluster scan's walk, over the probed geometry; existing files too when
+    // asked, rated by RawCondition, marking first clusters; no recycle names, no progress.
+    enum class Mode { Scan, EraseList, Raw };
 
     static constexpr int kMaxDepth = 17;
     // A FAT folder holds at most 65,536 entries; reading further is following garbage.
     static constexpr std::uint64_t kMaxFolderBytes = 65536 * kFatEntryBytes;
 
     FatFolderWalk(ScanContext& ctx, FatVolume& volume, Mode mode);
+    FatFolderWalk(ScanContext& ctx, FatFolderSource& source, Mode mode);
 
     void SetRater(FatConditionRater* rater) { rater_ = rater; }
     void SetEraseList(std::vector<FileInfo>* list) { eraseList_ = list; }
@@ -61,6 +66,7 @@ class FatFolderWalk {
         std::uint32_t pos = 0;
         std::uint64_t read = 0;
         bool rootRegion = false;
+        bool deleted = false; // of the folder
         bool ended = false;
         std::uint32_t entryCluster = 0; // where the entry last delivered lies
         std::uint32_t entryPos = 0;
@@ -85,6 +91,7 @@ class FatFolderWalk {
     void Entry(Frame& f, const FatDirEntry& e, const EntryFacts& facts);
     const SharedText& FolderOf(Frame& f);
     void NoteLiveBinIndex(Frame& f, const FatDirEntry& e, const EntryFacts& facts);
+    void RawEntry(Frame& f, const FatDirEntry& e, const EntryFacts& facts);
     void MakeRecord(Frame& f, const FatDirEntry& e, const EntryFacts& facts, double created, double modified);
     void FillEntryFields(FileInfo& r, const Frame& f, const FatDirEntry& e, const EntryFacts& facts,
                          double created, double modified) const;
@@ -94,7 +101,8 @@ class FatFolderWalk {
     bool Stopped() const;
 
     ScanContext& ctx_;
-    FatVolume& volume_;
+    FatFolderSource& source_;
+    FatVolume* volume_ = nullptr; // the mounted volume's own reader (recycle index), if any
     Mode mode_;
     FatConditionRater* rater_ = nullptr;
     std::vector<FileInfo>* eraseList_ = nullptr;

@@ -24,6 +24,7 @@ void DataStream::Clear() {
     Flags = 0;
     CompressionUnit = 0;
     InitializedSize = -1;
+    AllocatedSize = 0;
     Complete = true;
     Runs.Clear();
 }
@@ -41,7 +42,7 @@ bool DataStreamReader::Fetch(std::uint32_t n) {
                                          : volume_.ReadFileRecord(n, extension_, false);
 }
 
-void DataStreamReader::AddPiece(const Attribute& a, DataStream& out) {
+void AddStreamPiece(const Attribute& a, DataStream& out) {
     if (!a.NonResident()) {
         if (!out.Found) {
             const ByteReader v = a.Value();
@@ -62,6 +63,7 @@ void DataStreamReader::AddPiece(const Attribute& a, DataStream& out) {
         out.Flags = a.Flags();
         out.CompressionUnit = a.CompressionUnit();
         out.InitializedSize = a.InitializedSize();
+        out.AllocatedSize = a.AllocatedSize();
     }
     out.Size = std::max<std::int64_t>(out.Size, a.DataSize());
     if (!out.Runs.AddExtent(a)) out.Complete = false;
@@ -98,7 +100,7 @@ bool DataStreamReader::Collect(std::uint32_t recordNo, const ByteReader& base, D
             }
             for (auto a = FindAttribute(rec, kData); a; a = FindAttribute(rec, kData, a->Offset() + 1)) {
                 if (a->NonResident() ? a->FirstVcn() == e.FirstVcn : e.FirstVcn == 0) {
-                    AddPiece(*a, out);
+                    AddStreamPiece(*a, out);
                     break;
                 }
             }
@@ -106,7 +108,7 @@ bool DataStreamReader::Collect(std::uint32_t recordNo, const ByteReader& base, D
         });
     }
     if (!out.Found) {
-        if (auto a = FindAttribute(base, kData)) AddPiece(*a, out);
+        if (auto a = FindAttribute(base, kData)) AddStreamPiece(*a, out);
     }
     out.Runs.Finish();
     out.Size = std::max<std::int64_t>(out.Size, 0);

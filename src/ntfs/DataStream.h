@@ -22,6 +22,7 @@ struct DataStream {
     std::uint16_t Flags = 0; // attribute flags of the first extent (compression)
     std::uint8_t CompressionUnit = 0;
     std::int64_t InitializedSize = -1; // bytes past it read as zeros; -1 when unknown
+    std::int64_t AllocatedSize = 0;    // of the extent from VCN 0
     bool Complete = true;              // every extent was found and decoded
     RunMap Runs;
 
@@ -35,6 +36,10 @@ struct DataStream {
 // How extension records are fetched: through the cache without filling it, or directly.
 enum class RecordFetch { Uncached, Direct };
 
+// Adds one $DATA attribute (an extent, or the resident value) to out. Call
+// out.Runs.Finish() after the last one.
+void AddStreamPiece(const class Attribute& a, DataStream& out);
+
 class DataStreamReader {
   public:
     DataStreamReader(NtfsVolume& volume, RecordFetch fetch) : volume_(volume), fetch_(fetch) {}
@@ -43,7 +48,6 @@ class DataStreamReader {
     bool Collect(std::uint32_t recordNo, const ByteReader& base, DataStream& out);
 
   private:
-    void AddPiece(const class Attribute& a, DataStream& out);
     bool Fetch(std::uint32_t n);
 
     NtfsVolume& volume_;

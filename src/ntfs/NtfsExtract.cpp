@@ -23,7 +23,7 @@ constexpr std::uint64_t kReadBytes = 1u << 20; // clusters read per request
 
 // Every cluster the extraction will read must be mapped and inside the volume; checked
 // before anything is written, so that a broken run list leaves the target untouched.
-bool RunsCover(const NtfsVolume& volume, const RunMap& runs, std::int64_t end) {
+bool RunsCover(const ClusterSource& volume, const RunMap& runs, std::int64_t end) {
     std::int64_t vcn = 0;
     while (vcn < end) {
         const VcnMapping m = runs.Map(vcn);
@@ -38,7 +38,7 @@ bool RunsCover(const NtfsVolume& volume, const RunMap& runs, std::int64_t end) {
 
 } // namespace
 
-bool StreamDamaged(const DataStream& stream, const NtfsVolume& volume) {
+bool StreamDamaged(const DataStream& stream, const ClusterSource& volume) {
     if (!stream.Complete) return true;
     if (stream.Resident) return static_cast<std::int64_t>(stream.Value.size()) < stream.Size;
     const auto cluster = static_cast<std::int64_t>(volume.ClusterBytes());
@@ -49,7 +49,7 @@ bool StreamDamaged(const DataStream& stream, const NtfsVolume& volume) {
     return !stream.MayBeCompressed() && !stream.Sparse() && (!volumeBytes || stream.Size > *volumeBytes);
 }
 
-int WriteDataStream(NtfsVolume& volume, const DataStream& stream, ExtractTarget& target) {
+int WriteDataStream(ClusterSource& volume, const DataStream& stream, ExtractTarget& target) {
     if (stream.Resident) {
         target.Write(stream.Value.data(), stream.Value.size());
         return target.Ok() ? kNtfsWritten : kNtfsTargetFull;
@@ -100,6 +100,35 @@ int WriteDataStream(NtfsVolume& volume, const DataStream& stream, ExtractTarget&
     return target.Ok() ? kNtfsWritten : kNtfsTargetFull;
 }
 
+int ExtractStream(ScanContext& ctx, ClusterSource& volume, const DataStream& stream, const FileInfo& file,
+                  DataSink& sink) {
+    // Encrypted data needs the EFS import, which this platform does not have.
+    if (file.Encrypted) return kNtfsEncrypted;
+    // A stream that lost an extent, or whose size its record or its runs cannot hold, is
+    // damage: nothing of it is written as if it were the file.
+    if (StreamDamaged(stream, volume)) return kNtfsRecordBroken;
+    std::int64_t limit = file.Size;
+    // A size beyond what the stream's clusters can hold is damage: pad no further.
+    std::int64_t streamBytes = 0;
+    if (!stream.Resident &&
+        !__builtin_mul_overflow(stream.EndVcn, static_cast<std::int64_t>(volume.ClusterBytes()),
+                                &streamBytes))
+        limit = std::min(limit, streamBytes);
+    // Past the initialized size a stream reads as zeros, whatever its clusters hold.
+    const std::int64_t zeroFrom =
+        !stream.Resident && stream.InitializedSize >= 0 ? stream.InitializedSize : limit;
+    ExtractTarget target(
+        sink, limit, static_cast<std::size_t>(kCompressionUnitClusters * volume.ClusterBytes()), zeroFrom);
+    const ReadDamage before = volume.Damage();
+    int result = WriteDataStream(volume, stream, target);
+    if (result == kNtfsWritten && ctx.Stopped()) result = kNtfsStopped;
+    if (result == kNtfsWritten && !target.Finish()) result = kNtfsTargetFull;
+    // Written whole, with zeros where the volume gave nothing: not the file, though the
+    // rest of it may be worth keeping.
+    if (result == kNtfsWritten && volume.Damage() != before) result = kNtfsReadFailed;
+    return result;
+}
+
 int ExtractNtfsFile(ScanContext& ctx, const FileInfo& file, DataSink& sink) {
     try {
         NtfsVolume volume(&ctx);
@@ -119,32 +148,7 @@ int ExtractNtfsFile(ScanContext& ctx, const FileInfo& file, DataSink& sink) {
         if (!reader.Collect(static_cast<std::uint32_t>(file.RecordId),
                             ByteReader(record.data(), record.size()), stream))
             return kNtfsNoData;
-        // Encrypted data needs the EFS import, which this platform does not have.
-        if (file.Encrypted) return kNtfsEncrypted;
-        // A stream that lost an extent, or whose size its record or its runs cannot hold, is
-        // damage: nothing of it is written as if it were the file.
-        if (StreamDamaged(stream, volume)) return kNtfsRecordBroken;
-        std::int64_t limit = file.Size;
-        // A size beyond what the stream's clusters can hold is damage: pad no further.
-        std::int64_t streamBytes = 0;
-        if (!stream.Resident &&
-            !__builtin_mul_overflow(stream.EndVcn, static_cast<std::int64_t>(volume.ClusterBytes()),
-                                    &streamBytes))
-            limit = std::min(limit, streamBytes);
-        // Past the initialized size a stream reads as zeros, whatever its clusters hold.
-        const std::int64_t zeroFrom =
-            !stream.Resident && stream.InitializedSize >= 0 ? stream.InitializedSize : limit;
-        ExtractTarget target(sink, limit,
-                             static_cast<std::size_t>(kCompressionUnitClusters * volume.ClusterBytes()),
-                             zeroFrom);
-        const ReadDamage before = volume.Damage();
-        int result = WriteDataStream(volume, stream, target);
-        if (result == kNtfsWritten && ctx.Stopped()) result = kNtfsStopped;
-        if (result == kNtfsWritten && !target.Finish()) result = kNtfsTargetFull;
-        // Written whole, with zeros where the volume gave nothing: not the file, though the
-        // rest of it may be worth keeping.
-        if (result == kNtfsWritten && volume.Damage() != before) result = kNtfsReadFailed;
-        return result;
+        return ExtractStream(ctx, volume, stream, file, sink);
     } catch (const std::exception&) {
         return kNtfsReadFailed;
     }

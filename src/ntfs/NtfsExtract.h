@@ -12,7 +12,7 @@ class ScanContext;
 
 class DataSink;
 class ExtractTarget;
-class NtfsVolume;
+class ClusterSource;
 struct DataStream;
 struct FileInfo;
 
@@ -38,12 +38,17 @@ int ExtractNtfsFile(ScanContext& ctx, const FileInfo& file, DataSink& sink);
 // The stream is not what its records say: an extent is missing, a resident value runs past
 // its record, or its size is more than its runs (or, unless sparse or compressed, the
 // volume) can hold.
-bool StreamDamaged(const DataStream& stream, const NtfsVolume& volume);
+bool StreamDamaged(const DataStream& stream, const ClusterSource& volume);
 
 // Writes a stream's data into target: resident bytes, or the clusters of its runs with
 // holes as zeros. In a stream that may be compressed, a hole whose length is not a
 // multiple of 16 clusters closes a compression unit: the data clusters just written
 // before it are LZNT1 and are replaced by their expansion.
-int WriteDataStream(NtfsVolume& volume, const DataStream& stream, ExtractTarget& target);
+int WriteDataStream(ClusterSource& volume, const DataStream& stream, ExtractTarget& target);
+
+// Writes file's stream into sink, exactly file.Size bytes on success: refuses encrypted
+// and damaged streams, and a read that lost bytes is no success (6).
+int ExtractStream(ScanContext& ctx, ClusterSource& volume, const DataStream& stream, const FileInfo& file,
+                  DataSink& sink);
 
 } // namespace dorvane

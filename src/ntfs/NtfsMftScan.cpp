@@ -7,6 +7,7 @@
 #include "base/MessageIds.h"
 
 #include "base/CheckedMath.h"
+#include "base/NoCase.h"
 #include "base/Utf16.h"
 #include "ntfs/AllocationBitmap.h"
 #include "ntfs/MftRecord.h"
@@ -24,16 +25,6 @@ namespace {
 
 bool Blank(const std::string& s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; });
-}
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (prefix.size() > text.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[i])) !=
-            std::tolower(static_cast<unsigned char>(prefix[i])))
-            return false;
-    }
-    return true;
 }
 
 bool InQueuedFolder(const std::vector<std::string>& queued, const std::string& folder) {

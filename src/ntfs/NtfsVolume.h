@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "ntfs/ClusterSource.h"
 #include "ntfs/NtfsBoot.h"
 #include "ntfs/RunMap.h"
 #include "ntfs/VolumeBytes.h"
@@ -16,13 +17,6 @@ namespace dorvane {
 class Attribute;
 class ScanContext;
 
-// Clusters that did not read as the disk's own: First is counted from the start of the
-// request.
-struct ClusterSpan {
-    std::int64_t First = 0;
-    std::int64_t Count = 0;
-};
-
 enum class NtfsOpenResult {
     Ok,
     ReaderFailed, // the volume could not be opened or read
@@ -30,12 +24,12 @@ enum class NtfsOpenResult {
     MftFailed,    // record 0 could not be loaded
 };
 
-class NtfsVolume {
+class NtfsVolume final : public ClusterSource {
   public:
     // Logs, message texts and the stop request come from ctx; without one nothing is
     // logged and nothing stops a read.
     explicit NtfsVolume(ScanContext* ctx);
-    ~NtfsVolume();
+    ~NtfsVolume() override;
     NtfsVolume(const NtfsVolume&) = delete;
     NtfsVolume& operator=(const NtfsVolume&) = delete;
 
@@ -53,8 +47,8 @@ class NtfsVolume {
     // torn.
     bool MftFromMirror() const { return mftFromMirror_; }
     std::uint32_t RecordSize() const { return boot_.RecordSize; }
-    std::int64_t VolumeClusters() const { return volumeClusters_; }
-    std::uint64_t ClusterBytes() const { return clusterBytes_; }
+    std::int64_t VolumeClusters() const override { return volumeClusters_; }
+    std::uint64_t ClusterBytes() const override { return clusterBytes_; }
     // Records the MFT holds: its $DATA size / RecordSize, capped by the volume's size.
     std::uint32_t RecordCount() const { return recordCount_; }
     const std::vector<std::uint8_t>& MftRecord() const { return mftRecord_; }
@@ -68,11 +62,8 @@ class NtfsVolume {
     bool ReadFileRecord(std::int64_t n, std::vector<std::uint8_t>& record, bool fillCache);
     bool ReadFileRecordDirect(std::int64_t n, std::vector<std::uint8_t>& record);
 
-    // count clusters at lcn into dest. Bytes that are not the disk's own (unreadable, past
-    // the end of the source or of the volume) are zeros. Returns how many clusters hold such
-    // bytes, and adds where they are to damagedAt when given.
     std::int64_t ReadClusters(std::int64_t lcn, std::int64_t count, std::uint8_t* dest,
-                              std::vector<ClusterSpan>* damagedAt = nullptr);
+                              std::vector<ClusterSpan>* damagedAt = nullptr) override;
     // count clusters of a stream from firstVcn; holes read as zeros, damage as above (a run
     // starting past the volume reads as zeros and counts as damaged). True when every
     // cluster was mapped.
@@ -83,9 +74,7 @@ class NtfsVolume {
     bool ReadAttributeValue(const Attribute& attribute, std::vector<std::uint8_t>& out,
                             std::uint64_t maxBytes, std::vector<ClusterSpan>* damagedAt = nullptr);
 
-    // Running totals of what this volume's reads could not get; compare two snapshots to
-    // learn whether the bytes read in between were all real.
-    const ReadDamage& Damage() const { return damage_; }
+    const ReadDamage& Damage() const override { return damage_; }
 
     // The $MFT's $BITMAP: bit n set when record n is in use. False when it has none.
     bool LoadMftBitmap(std::vector<std::uint8_t>& out);
@@ -93,7 +82,7 @@ class NtfsVolume {
     // its data cannot be had.
     bool LoadVolumeBitmap(std::vector<std::uint8_t>& out);
 
-    bool StopRequested() const;
+    bool StopRequested() const override;
 
   private:
     bool LoadMft();

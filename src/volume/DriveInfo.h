@@ -8,6 +8,15 @@
 
 namespace dorvane {
 
+// An extension record met by the cluster scan: the files whose data it holds are
+// recovered from this copy.
+struct FoundExtensionRecord {
+    std::uint32_t Number = 0;
+    std::uint32_t Base = 0;
+    std::int64_t Size = 0; // of its $DATA, 0 when unknown
+    std::vector<std::uint8_t> Record;
+};
+
 struct DriveInfo {
     std::uint32_t DiskNumber = 0;
     std::int64_t ExtentOffset = 0;
@@ -50,8 +59,8 @@ struct DriveInfo {
     std::int64_t NtfsClusters = 0;
     std::uint32_t NtfsSectorsPerCluster = 0;
     std::uint32_t RecordBytes = 0;
-    std::vector<std::int64_t> ExtensionRecords;
-    std::vector<std::int64_t> MftPositions;
+    std::vector<FoundExtensionRecord> ExtensionRecords;
+    std::vector<std::int64_t> MftPositions; // first sectors of the blocks that held a "$MFT" record
 
     bool Unallocated() const { return !PhysicalPath.empty(); }
 };

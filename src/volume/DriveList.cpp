@@ -90,6 +90,9 @@ bool AddVolume(TDriveInfoArray& list, const VolumeSpec& v, std::uint32_t diskNum
     d.DriveType = driveType;
     d.DeviceName = v.DevicePath;
     d.DeviceOffset = v.DeviceOffset;
+    // The raw reader's region: the volume's extent on the device it is opened through.
+    d.RegionStart = v.DeviceOffset;
+    d.RegionEnd = v.DeviceOffset + v.Length;
     d.MountPoint = v.MountPoint;
     const FsProbeResult probe = fd >= 0 ? ProbeFilesystem(fd, v.DeviceOffset, v.Length)
                                         : ProbeBootSector(*whole, v.DeviceOffset, v.Length);

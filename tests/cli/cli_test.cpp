@@ -38,8 +38,8 @@ TEST(Cli, UsageAndInputErrorsHaveTheirExitCodes) {
     EXPECT_EQ(Cli(tmp.path(), "settings set nosuch 1").code, 2);
     EXPECT_EQ(Cli(tmp.path(), "settings set tune 99").code, 2);
 
-    // A drive that could not be scanned is unreadable input, whether it holds random
-    // bytes or nothing, and also when -q hides the log.
+    // A drive of random bytes has no file system: the RawScan reads it and finds nothing.
+    // One of no bytes cannot be scanned at all: unreadable input. Also when -q hides the log.
     const fs::path noise = tmp.path() / "noise.img";
     {
         std::ofstream out(noise, std::ios::binary);
@@ -51,9 +51,9 @@ TEST(Cli, UsageAndInputErrorsHaveTheirExitCodes) {
     }
     const fs::path empty = tmp.path() / "empty.img";
     std::ofstream(empty).close();
-    for (const fs::path& image : {noise, empty}) {
-        EXPECT_EQ(Cli(tmp.path(), "scan " + Quote(image.string())).code, 3) << image;
-        EXPECT_EQ(Cli(tmp.path(), "scan -q " + Quote(image.string())).code, 3) << image;
+    for (const auto& [image, code] : {std::pair{noise, 1}, std::pair{empty, 3}}) {
+        EXPECT_EQ(Cli(tmp.path(), "scan " + Quote(image.string())).code, code) << image;
+        EXPECT_EQ(Cli(tmp.path(), "scan -q " + Quote(image.string())).code, code) << image;
     }
 }
 

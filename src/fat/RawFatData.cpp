@@ -1,0 +1,83 @@
+#include "fat/RawFatData.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "base/ReadResult.h"
+#include "engine/RawAccess.h"
+#include "engine/ScanContext.h"
+#include "fat/RawFatTable.h"
+#include "fat/RawFatVolume.h"
+#include "volume/VolumeProbe.h"
+
+namespace dorvane {
+
+namespace {
+
+// Closes the raw reader however the copy ends.
+class RawSession {
+  public:
+    explicit RawSession(ScanContext& ctx) : ctx_(ctx) {}
+    ~RawSession() { RawClose(ctx_); }
+    RawSession(const RawSession&) = delete;
+    RawSession& operator=(const RawSession&) = delete;
+
+  private:
+    ScanContext& ctx_;
+};
+
+} // namespace
+
+int CopyRawFatFileData(ScanContext& ctx, const FileInfo& file, DataSink& sink, bool /*recovery*/) {
+    if (!RawOpen(ctx)) return kReadDiskOpen;
+    RawSession open(ctx);
+    // A drive no scan has probed in this run has no geometry yet.
+    if (ctx.drive.SectorBytes == 0 && !ProbeVolume(ctx.drive, *ctx.raw)) return kReadDiskOpen;
+
+    RawFatVolume volume(ctx);
+    const std::uint32_t cs = volume.ClusterBytes();
+    const std::int64_t size = std::max<std::int64_t>(file.Size, 0);
+    if (size == 0) return kReadOk;
+    if (cs == 0) return kReadVolumeError;
+    // No file holds more than the volume: a larger size is damage, and a looping chain
+    // must not write on without end.
+    const std::int64_t volumeBytes = std::max<std::int64_t>(ctx.drive.FatClusters, 0) * cs;
+    const std::int64_t limit = std::min(size, volumeBytes);
+    bool readFailed = limit < size;
+    const bool followTable = file.ParentId != 0;
+
+    std::vector<std::uint8_t> buffer(cs);
+    std::int64_t written = 0;
+    std::uint64_t cur = file.Location >= 0 ? static_cast<std::uint64_t>(file.Location) : 0;
+    while (written < limit) {
+        if (ctx.Stopped()) return kReadStopped;
+        // An end-of-chain value or a hostile number is no cluster of this volume.
+        if (!volume.ValidCluster(cur)) {
+            readFailed = true;
+            break;
+        }
+        const std::uint32_t n = static_cast<std::uint32_t>(std::min<std::int64_t>(cs, limit - written));
+        const std::size_t got = volume.Read(buffer.data(), n, volume.ClusterOffset(cur));
+        // A cluster that cannot be read gives zeros, never stale bytes; the copy says so.
+        if (got < n) {
+            std::memset(buffer.data() + got, 0, n - got);
+            readFailed = true;
+        }
+        if (!sink.Write(buffer.data(), n)) return kReadWriteFailed;
+        written += n;
+        if (written >= limit) break;
+
+        std::uint64_t next = cur + 1;
+        if (followTable) {
+            const auto link = RawNextCluster(ctx, static_cast<std::uint32_t>(cur), !file.Exists);
+            // Without the table the chain is a guess: the bytes may not be the file's.
+            if (!link) readFailed = true;
+            if (link && *link >= 2) next = *link;
+        }
+        cur = next;
+    }
+    return readFailed ? kReadVolumeError : kReadOk;
+}
+
+} // namespace dorvane

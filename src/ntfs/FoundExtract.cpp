@@ -1,0 +1,148 @@
+// Recovery of the files the cluster scan found as MFT records: the record is read again
+// where it was found, and its data is read with a cluster size guessed from the record
+// itself, since the volume it came from may be gone.
+
+#include <algorithm>
+#include <cstdlib>
+#include <exception>
+#include <vector>
+
+#include "base/ByteReader.h"
+#include "base/CheckedMath.h"
+#include "engine/FileInfo.h"
+#include "engine/RawAccess.h"
+#include "engine/ScanContext.h"
+#include "ntfs/DataStream.h"
+#include "ntfs/FoundClusters.h"
+#include "ntfs/FoundRecords.h"
+#include "ntfs/MftRecord.h"
+#include "ntfs/NtfsExtract.h"
+#include "ntfs/NtfsLayout.h"
+
+namespace dorvane {
+
+using namespace ntfs;
+
+namespace {
+
+constexpr std::int64_t kNearMft = 2048;             // sectors
+constexpr std::uint64_t kMaxClusterBytes = 2 << 20; // the largest NTFS cluster
+
+std::uint32_t RoundClusterSectors(std::int64_t g) {
+    if (g <= 3) return 4;
+    if (g >= 5 && g <= 7) return 8;
+    if (g >= 9 && g <= 15) return 16;
+    if (g >= 17 && g <= 31) return 32;
+    if (g >= 33 && g <= 63) return 64;
+    if (g >= 65 && g <= 127) return 128;
+    return static_cast<std::uint32_t>(std::min<std::int64_t>(g, UINT32_MAX));
+}
+
+bool Covers(std::int64_t clusters, std::int64_t sectorsPerCluster, std::uint32_t sectorBytes,
+            std::int64_t size) {
+    return SaturatingMul(SaturatingMul(clusters, sectorsPerCluster), std::int64_t{sectorBytes}) >= size;
+}
+
+// Where the data of a record found near the second of several $MFT copies lies: from the
+// copy before it, as when an older volume's MFT was met first.
+std::int64_t DataBase(const DriveInfo& d, const FileInfo& file) {
+    const auto& at = d.MftPositions;
+    if (at.size() < 2 || d.SectorBytes == 0) return 0;
+    const std::int64_t sectorsPerRecord =
+        std::max<std::int64_t>(1, (d.RecordBytes ? d.RecordBytes : 1024) / d.SectorBytes);
+    const std::int64_t mftStart = file.RecordSector - SaturatingMul(sectorsPerRecord, file.RecordId);
+    for (std::size_t i = 1; i < at.size(); ++i) {
+        const std::int64_t distance = mftStart > at[i] ? mftStart - at[i] : at[i] - mftStart;
+        if (distance < kNearMft) return SaturatingMul(at[i - 1], std::int64_t{d.SectorBytes});
+    }
+    return 0;
+}
+
+void AddDataOf(const ByteReader& rec, DataStream& stream) {
+    bool any = false;
+    for (auto a = FindAttribute(rec, kData); a; a = FindAttribute(rec, kData, a->Offset() + 1)) {
+        AddStreamPiece(*a, stream);
+        any = true;
+    }
+    if (any) return;
+    // Only a named stream: the record's first $DATA is what the scan sized the file by.
+    AttributeWalker walk(rec);
+    while (auto a = walk.Next()) {
+        if (a->Type() == kData) {
+            AddStreamPiece(*a, stream);
+            return;
+        }
+    }
+}
+
+} // namespace
+
+std::uint32_t EstimateClusterSectors(std::int64_t allocated, std::int64_t clusters, std::int64_t size,
+                                     std::uint32_t sectorBytes, std::uint32_t volumeSectorsPerCluster) {
+    if (clusters <= 0 || sectorBytes == 0 || allocated < 0) return 0;
+    std::uint32_t g = RoundClusterSectors(allocated / clusters / sectorBytes);
+    if (!Covers(clusters, g, sectorBytes, size) && g <= UINT32_MAX / 2) g *= 2;
+    if (volumeSectorsPerCluster != 0 && Covers(clusters, g, sectorBytes, size) &&
+        Covers(clusters, volumeSectorsPerCluster, sectorBytes, size))
+        g = volumeSectorsPerCluster;
+    // A guess past the largest cluster NTFS has comes from a broken record.
+    if (std::uint64_t{g} * sectorBytes > kMaxClusterBytes) return 0;
+    return g;
+}
+
+int ExtractFoundRecord(ScanContext& ctx, const FileInfo& file, DataSink& sink) {
+    try {
+        const DriveInfo& d = ctx.drive;
+        if (file.RecordSector < 0) return kNtfsRecordBroken;
+        // The device whole, as the scan read it; a context without a raw reader reads its own bytes.
+        const RawUse raw(ctx);
+        if (ctx.raw ? !raw.Ok() : !ctx.source) return kNtfsOpenFailed;
+        const std::uint32_t sectorBytes = d.SectorBytes ? d.SectorBytes : 512;
+        const std::uint32_t recordBytes =
+            d.RecordBytes >= 1024 && d.RecordBytes <= 65536 ? d.RecordBytes : 1024;
+        std::vector<std::uint8_t> record(recordBytes);
+        const std::int64_t at = SaturatingMul(file.RecordSector, std::int64_t{sectorBytes});
+        if (ReadRegion(ctx, record.data(), record.size(), at).bytes < record.size()) return kNtfsReadFailed;
+        if (!IsFileRecord(ByteReader(record.data(), record.size()))) return kNtfsRecordBroken;
+        ApplyFixups(record);
+
+        DataStream stream;
+        if (file.DataInRecord) {
+            AddDataOf(ByteReader(record.data(), record.size()), stream);
+        } else {
+            if (file.DataRecordRefs.empty()) return kNtfsNoData;
+            for (const std::int64_t ref : file.DataRecordRefs) {
+                const auto number = static_cast<std::uint32_t>(ref);
+                for (const FoundExtensionRecord& e : d.ExtensionRecords) {
+                    if (e.Number != number) continue;
+                    const ByteReader ext(e.Record.data(), e.Record.size());
+                    for (auto a = FindAttribute(ext, kData); a;
+                         a = FindAttribute(ext, kData, a->Offset() + 1))
+                        if (a->NonResident()) AddStreamPiece(*a, stream);
+                    break;
+                }
+            }
+        }
+        stream.Runs.Finish();
+        if (!stream.Found) return kNtfsNoData;
+        stream.Size = std::max<std::int64_t>(stream.Size, 0);
+
+        std::uint32_t g = d.NtfsSectorsPerCluster ? d.NtfsSectorsPerCluster : 8;
+        if (!stream.Resident) {
+            g = EstimateClusterSectors(stream.AllocatedSize, stream.EndVcn, file.Size, sectorBytes,
+                                       d.NtfsSectorsPerCluster);
+            if (g == 0) return kNtfsRecordBroken;
+        }
+        const std::int64_t clusters = d.TotalSectors > 0 ? d.TotalSectors / g : 0;
+        FoundClusters volume(ctx, DataBase(d, file), g, clusters);
+        return ExtractStream(ctx, volume, stream, file, sink);
+    } catch (const std::exception&) {
+        return kNtfsReadFailed;
+    }
+}
+
+int ReadFoundRecordData(ScanContext& ctx, const FileInfo& file, DataSink& sink, bool /*recovery*/) {
+    return ExtractFoundRecord(ctx, file, sink);
+}
+
+} // namespace dorvane
