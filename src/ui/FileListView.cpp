@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <algorithm>
 
 #include "ui/ListColumns.h"
 
@@ -48,15 +49,30 @@ FileListView::FileListView(QWidget* parent) : QTableView(parent) {
 }
 
 void FileListView::SetupColumns(int nameWidth, int pathWidth) {
+    nameWidth_ = StoredColumnWidth(nameWidth, kDefaultNameWidth);
+    pathWidth_ = StoredColumnWidth(pathWidth, kDefaultPathWidth);
+    // A new view resets the header's sections: the widths are put back each time.
+    connect(model(), &QAbstractItemModel::modelReset, this, &FileListView::ApplyColumns,
+            Qt::UniqueConnection);
+    ApplyColumns();
+}
+
+void FileListView::ApplyColumns() {
     QHeaderView* h = horizontalHeader();
     fitting_ = true;
     h->setSectionResizeMode(kColName, QHeaderView::Interactive);
     h->setSectionResizeMode(kColPath, QHeaderView::Interactive);
-    h->resizeSection(kColName, StoredColumnWidth(nameWidth, kDefaultNameWidth));
-    h->resizeSection(kColPath, StoredColumnWidth(pathWidth, kDefaultPathWidth));
+    h->resizeSection(kColName, nameWidth_);
+    h->resizeSection(kColPath, pathWidth_);
+    // The fixed widths are for the classic 8-point font; a larger system font widens the
+    // date columns so that a whole date fits.
+    const int dateWidth = fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00")) + 16;
     for (int i = 0; i < static_cast<int>(kFixedWidths.size()); ++i) {
-        h->setSectionResizeMode(kColStatus + i, QHeaderView::Fixed);
-        h->resizeSection(kColStatus + i, kFixedWidths[static_cast<std::size_t>(i)]);
+        const int column = kColStatus + i;
+        const bool date = column == kColCreated || column == kColModified;
+        const int width = kFixedWidths[static_cast<std::size_t>(i)];
+        h->setSectionResizeMode(column, QHeaderView::Fixed);
+        h->resizeSection(column, date ? std::max(width, dateWidth) : width);
     }
     h->setSectionResizeMode(kColFill, QHeaderView::Fixed);
     fitting_ = false;
@@ -122,7 +138,11 @@ void FileListView::SectionResized(int section, int, int) {
     // No sorting while a border is dragged; it comes back once the drag has settled.
     horizontalHeader()->setSortIndicatorShown(false);
     horizontalHeader()->setSectionsClickable(false);
-    if (section == kColName || section == kColPath) nameColumnsChanged_ = true;
+    if (section == kColName || section == kColPath) {
+        nameColumnsChanged_ = true;
+        nameWidth_ = std::max(horizontalHeader()->sectionSize(kColName), kMinNameWidth);
+        pathWidth_ = std::max(horizontalHeader()->sectionSize(kColPath), kMinNameWidth);
+    }
     resizeSettle_.start();
     FitFillColumn();
 }

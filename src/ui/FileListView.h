@@ -43,6 +43,7 @@ class FileListView final : public QTableView {
     void scrollContentsBy(int dx, int dy) override;
 
   private:
+    void ApplyColumns();
     void PlaceSelectAll();
     void SectionResized(int section, int oldSize, int newSize);
     void HeaderClicked(int section);
@@ -52,6 +53,8 @@ class FileListView final : public QTableView {
     QTimer resizeSettle_;
     bool nameColumnsChanged_ = false;
     bool fitting_ = false;
+    int nameWidth_ = 0;
+    int pathWidth_ = 0;
     int sortColumn_ = -1;
     int sortDirection_ = 0;
 };
