@@ -1,8 +1,9 @@
 // How the desktop program copes with big scans (run with QT_QPA_PLATFORM=offscreen):
 //   ui_responsiveness list [RECORDS]   5,000,000 records by default: time to show the
 //                                      list, and the repaint of a screenful after jumps
-//   ui_responsiveness scan IMAGE       a SmartScan of IMAGE through the window: the
-//                                      longest gap between two turns of the event loop
+//   ui_responsiveness scan IMAGE       a scan of IMAGE through the window (SmartScan with
+//                                      DORVANE_BENCH_SMART=1): the longest gap between two
+//                                      turns of the event loop
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -14,8 +15,10 @@
 #include <filesystem>
 
 #include "app/Session.h"
+#include "smartscan/TypeMask.h"
 #include "ui/FileListModel.h"
 #include "ui/FileListView.h"
+#include "ui/StatusPanel.h"
 #include "ui/Ttool.h"
 
 namespace {
@@ -88,7 +91,11 @@ int Scan(const char* image) {
     session.driveSources.Images = {std::filesystem::absolute(image).string()};
     ui::Ttool window(session, TempOptions());
     window.CheckImages(session.driveSources.Images);
-    session.settings.sms = true;
+    // The scan mode of the stored settings, or SmartScan when DORVANE_BENCH_SMART is set.
+    if (qEnvironmentVariableIsSet("DORVANE_BENCH_SMART")) {
+        session.settings.sms = true;
+        session.settings.mask1 = static_cast<std::int32_t>(kMaskAllTypes);
+    }
     window.show();
     QElapsedTimer sinceLast, whole;
     qint64 worst = 0, turns = 0;
@@ -101,9 +108,11 @@ int Scan(const char* image) {
     whole.start();
     sinceLast.start();
     window.StartScan();
-    std::printf("SmartScan of %s: %lld ms, %lld event-loop turns, longest gap between turns %.2f ms\n", image,
+    std::printf("scan of %s: %lld ms, %lld event-loop turns, longest gap between turns %.2f ms\n", image,
                 static_cast<long long>(whole.elapsed()), static_cast<long long>(turns),
                 static_cast<double>(worst) / 1e6);
+    for (int i = 0; i < window.Status()->LineCount(); ++i)
+        std::printf("  log: %s\n", window.Status()->Line(i).toUtf8().constData());
     return 0;
 }
 
