@@ -44,8 +44,9 @@ class Session {
     // Whether the first bytes of a found image file still decode as its type (the "cft"
     // header check of the analysers; DefaultHeaderCheck from the start). Empty: no check.
     HeaderCheck recognise;
-    // Run about every 5 ms on the thread that waits for a scan thread, so a window keeps
-    // handling its events during a scan. Empty for the command line: the thread just waits.
+    // Run on the thread that waits for a scan thread after each report and at least every
+    // 5 ms, so a window keeps handling its events during a scan. Empty for the command
+    // line: the thread just waits.
     std::function<void()> processMessages;
 
     void SetView(ScanView* view) { view_ = view ? view : &nullView_; }

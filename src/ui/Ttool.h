@@ -203,6 +203,8 @@ class Ttool final : public QMainWindow, private ScanView, private ScanWindow, pr
     void OpenTarget();
     void BrowseTarget();
     void RestartAsAdmin();
+    // Refreshes the drives and checks those of the devices that arrived.
+    void CheckPendingDevices();
 
     QString T(int message, std::string_view arg = {}) const;
 

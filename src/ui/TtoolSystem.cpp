@@ -73,12 +73,7 @@ void Ttool::HandleCode(int code, qlonglong value) {
         break;
     case kCodeRescanPrompt:
         if (asker_->YesNo(T(msg::NewDeviceQuestion), T(msg::NewDeviceCaption))) {
-            driver_.RefreshDrives();
-            for (auto& d : session_.drives)
-                for (const auto& name : pendingDevices_)
-                    if (SameDevice(d, name)) d.Selected = 1;
-            pendingDevices_.clear();
-            BuildDriveTree(false);
+            CheckPendingDevices();
             StartScan();
         }
         pendingDevices_.clear();
@@ -206,15 +201,19 @@ void Ttool::DevicesArrived(const QStringList& names) {
         pendingDevices_.insert(n.toStdString());
     }
     if (session_.catalogue.Count() == 0 && !Busy()) {
-        driver_.RefreshDrives();
-        for (auto& d : session_.drives)
-            for (const auto& name : pendingDevices_)
-                if (SameDevice(d, name)) d.Selected = 1;
-        pendingDevices_.clear();
-        BuildDriveTree(false);
+        CheckPendingDevices();
         return;
     }
     rescanCountdown_ = kRescanTicks;
+}
+
+void Ttool::CheckPendingDevices() {
+    driver_.RefreshDrives();
+    for (auto& d : session_.drives)
+        for (const auto& name : pendingDevices_)
+            if (SameDevice(d, name)) d.Selected = 1;
+    pendingDevices_.clear();
+    BuildDriveTree(false);
 }
 
 void Ttool::DevicesRemoved(const QStringList& names) {
