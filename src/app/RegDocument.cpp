@@ -250,6 +250,16 @@ void RegKey::Set(std::string_view name, RegValue value) {
     values_.push_back({std::string(name), std::move(value)});
 }
 
+bool RegKey::Remove(std::string_view name) {
+    for (auto it = values_.begin(); it != values_.end(); ++it) {
+        if (EqualsNoCase(it->name, name)) {
+            values_.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
 const RegKey* RegDocument::FindKey(std::string_view path) const {
     for (const RegKey& key : keys_)
         if (EqualsNoCase(key.Path(), path)) return &key;

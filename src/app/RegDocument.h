@@ -51,6 +51,8 @@ class RegKey {
     const RegValue* Find(std::string_view name) const;
     // Replaces a value in place, or appends a new one.
     void Set(std::string_view name, RegValue value);
+    // Drops a value; false when there was none of that name.
+    bool Remove(std::string_view name);
 
     bool operator==(const RegKey&) const = default;
 

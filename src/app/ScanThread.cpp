@@ -7,6 +7,8 @@ namespace dorvane {
 namespace {
 // A running status line (a file name, a count) changes faster than anyone reads it.
 constexpr auto kStatusInterval = std::chrono::milliseconds(100);
+// How long the waiting thread sleeps between turns of its window's event loop.
+constexpr auto kPumpInterval = std::chrono::milliseconds(5);
 } // namespace
 
 TScanThread::TScanThread(Session& session, Work work) : session_(session), work_(std::move(work)) {}
@@ -30,8 +32,18 @@ int TScanThread::Run() {
     });
     // Serve the worker's reports here, on the caller's thread, while it waits.
     std::unique_lock lock(mutex_);
+    const auto ready = [this] { return finished_ || pending_ != Pending::None; };
     for (;;) {
-        cv_.wait(lock, [this] { return finished_ || pending_ != Pending::None; });
+        if (session_.processMessages) {
+            if (!cv_.wait_for(lock, kPumpInterval, ready)) {
+                lock.unlock();
+                session_.processMessages();
+                lock.lock();
+                continue;
+            }
+        } else {
+            cv_.wait(lock, ready);
+        }
         if (pending_ != Pending::None) {
             const Pending kind = pending_;
             const std::string text = text_;
@@ -55,6 +67,12 @@ int TScanThread::Run() {
             lock.lock();
             pending_ = Pending::None;
             cv_.notify_all();
+            // A steady stream of reports must not starve the window either.
+            if (session_.processMessages) {
+                lock.unlock();
+                session_.processMessages();
+                lock.lock();
+            }
             continue;
         }
         if (finished_) break;

@@ -53,6 +53,10 @@ class Session {
     HeaderCheck recognise;
     // The data readers the analysers read found files through (DefaultReaders).
     DataReaders readers;
+    // Run on the thread that waits for a scan thread after each report and at least every
+    // 5 ms, so a window keeps handling its events during a scan. Empty for the command
+    // line: the thread just waits.
+    std::function<void()> processMessages;
 
     void SetView(ScanView* view) { view_ = view ? view : &nullView_; }
     ScanView& View() { return *view_; }

@@ -223,6 +223,9 @@ constexpr int BootSectorFileName = 438; // "boot sector - drive %s.bin"
 constexpr int BootSectorFilter = 439;   // "Binary file (*.bin)|*.bin|Hex Dump (*.txt)|*.txt"
 constexpr int DriveSizeGb = 440;        // " (%f GB)": the caller puts the size with two decimals for "%f"
 constexpr int DriveSizeMb = 441;        // " (%f MB)"
+constexpr int NoDeviceRights = 442;     // "No drive of this computer can be read without ..."
+constexpr int RestartAsAdmin = 443;     // "Start %0 again with administrator rights?"
+constexpr int AdminRightsCaption = 444; // "Administrator Rights"
 
 // Preview and photo metadata, 500..549. PreviewResultBase + result code 1..5.
 constexpr int GeneratingPreview = 500; // "Generating preview; please wait..."

@@ -238,6 +238,11 @@ constexpr TextEntry kTexts[] = {
     T(msg::BootSectorFilter, "Binary file (*.bin)|*.bin|Hex Dump (*.txt)|*.txt"),
     T(msg::DriveSizeGb, " (%f GB)"),
     T(msg::DriveSizeMb, " (%f MB)"),
+    T(msg::NoDeviceRights,
+      "No drive of this computer can be read without administrator rights. Disk images can "
+      "still be scanned."),
+    T(msg::RestartAsAdmin, "Start %0 again with administrator rights?"),
+    T(msg::AdminRightsCaption, "Administrator Rights"),
 
     // Preview and photo metadata.
     T(msg::GeneratingPreview, "Generating preview; please wait..."),

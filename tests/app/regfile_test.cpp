@@ -157,6 +157,16 @@ TEST(RegDocument, NewKeyGoesBeforeItsSubKeys) {
     EXPECT_EQ(doc.Keys()[1].Values()[0].value, RegValue::Dword(2));
 }
 
+TEST(RegDocument, RemoveDropsOneValueAnyCase) {
+    RegKey key("K");
+    key.Set("1234_1", RegValue::String("D:\\"));
+    key.Set("Keep", RegValue::Dword(1));
+    EXPECT_TRUE(key.Remove("1234_1"));
+    EXPECT_FALSE(key.Remove("1234_1"));
+    EXPECT_TRUE(key.Remove("KEEP"));
+    EXPECT_TRUE(key.Values().empty());
+}
+
 class RegFileTest : public ::testing::Test {
   protected:
     test::TempDir dir;

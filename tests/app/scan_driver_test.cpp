@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 
@@ -169,6 +170,32 @@ TEST(AdviceText, FromTheScanSettings) {
     EXPECT_EQ(advice(true, false, 3),
               head + s.Msg(msg::BalloonTuneDeepScan) + "\n" + s.Msg(msg::BalloonTrySmartScan));
     EXPECT_EQ(advice(true, false, 0), head + s.Msg(msg::BalloonEnableSmartScan));
+}
+
+// A window waiting for the scan thread keeps turning its event loop; the reports still
+// arrive in order on the waiting thread.
+TEST(ScanThread, WaitingThreadPumpsItsEvents) {
+    Session session;
+    test::RecordingView view;
+    session.SetView(&view);
+    const auto waiting = std::this_thread::get_id();
+    int turns = 0;
+    bool pumpedOnWaiter = true;
+    session.processMessages = [&] {
+        ++turns;
+        pumpedOnWaiter = pumpedOnWaiter && std::this_thread::get_id() == waiting;
+    };
+    TScanThread thread(session, [](ScanView& reporter) {
+        reporter.LogLine("first", LogKind::Info, false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        reporter.LogLine("second", LogKind::Info, false);
+        return 1;
+    });
+    EXPECT_EQ(thread.Run(), 1);
+    EXPECT_GE(turns, 3);
+    EXPECT_TRUE(pumpedOnWaiter);
+    ASSERT_EQ(view.lines.size(), 2u);
+    EXPECT_EQ(view.lines[1].text, "second");
 }
 
 } // namespace

@@ -1,0 +1,266 @@
+#pragma once
+// The main window: the two step buttons, the link bar, the Drives / Types / Folders
+// trees, the found-file list with the target folder, and the status log or the preview
+// pane. It is the session's view while the program runs, the scan driver's window and
+// recovery's prompts; scans and recoveries run from here with the window handling its
+// events all along.
+
+#include <QMainWindow>
+#include <QTimer>
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+
+#include "app/Recovery.h"
+#include "app/ScanDriver.h"
+#include "app/Settings.h"
+#include "engine/DataReaders.h"
+#include "ui/Asker.h"
+#include "ui/OneOffScan.h"
+#include "ui/QtPreviewTarget.h"
+#include "ui/WebAddresses.h"
+#include "view/CustomFilter.h"
+#include "view/FileTypeClassifier.h"
+#include "view/FileTypeTable.h"
+#include "view/PreviewMethods.h"
+#include "view/PreviewRequest.h"
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QSystemTrayIcon;
+class QToolBox;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace dorvane {
+class Session;
+}
+
+namespace dorvane::ui {
+
+class FileListModel;
+class FileListView;
+class LinkBar;
+class PreviewPane;
+class StatusPanel;
+class StepButton;
+
+// Codes of the window's own messages (the dialogs send them as well).
+enum WindowCode : int {
+    kCodeRefreshCaptions = 1,
+    kCodeStarted = 3,
+    kCodeDelayedAction = 5,
+    kCodeDelayedActionDue = 6,
+    kCodeRescanPrompt = 20,
+    kCodeExitReminderShowing = 26,
+    kCodeScanSummaryShowing = 27,
+    kCodeRecoverySummaryShowing = 28,
+    kCodeFilterShowing = 29,
+    kCodeCleanDriveShowing = 30,
+    kCodeSilentReset = 33,
+    kCodeSelectAllBox = 55,
+};
+
+enum LinkId : int {
+    kLinkWizard,
+    kLinkFilter,
+    kLinkSettings,
+    kLinkUpdate,
+    kLinkAbout,
+    kLinkHelp,
+    kLinkCleanDrive
+};
+
+// What the exit reminder answered.
+enum class ExitAnswer { KeepOpen, Close, DeepScan, SmartScan };
+
+struct TtoolOptions {
+    bool admin = false;
+    // Where the settings live; the user's store when empty.
+    std::optional<SettingsStore> store;
+};
+
+class Ttool final : public QMainWindow, private ScanView, private ScanWindow, private RecoveryPrompts {
+    Q_OBJECT
+  public:
+    Ttool(Session& session, TtoolOptions options, QWidget* parent = nullptr);
+    ~Ttool() override;
+
+    // --- used by start-up, the dialogs and tests ------------------------------------
+    void SetAsker(Asker* asker); // nullptr: message boxes
+    // The exit reminder of the dialogs; without one, closing just closes.
+    std::function<ExitAnswer()> exitReminder;
+    void PostCode(int code, qlonglong value = 0);
+    void StartScan();     // "Start Scan" (or stop the running one)
+    void StartRecovery(); // "Recover File" (or stop the running one)
+    void RunOneOffScan(OneOffKind kind);
+    void TakeQueuedFolders(); // a second start handed folders over
+    void ShowView(std::int32_t folderId, char driveLetter, std::uint32_t typeCode);
+    void PreviewRow(int row, bool hex);
+    void ReadFirstSectors();
+    void DevicesArrived(const QStringList& names);
+    void DevicesRemoved(const QStringList& names);
+    void CheckDeviceRights();
+    // Checks exactly the drives of these image files (the "-i" images of the command line).
+    void CheckImages(const std::vector<std::string>& images);
+    bool Busy() const;
+
+    // Parts, for tests and screenshots.
+    StepButton* ScanButton() const { return scanButton_; }
+    StepButton* RecoverButton() const { return recoverButton_; }
+    LinkBar* Links() const { return links_; }
+    QTreeWidget* DriveTree() const { return driveTree_; }
+    QTreeWidget* FolderTree() const { return folderTree_; }
+    QTreeWidget* TypeTree() const { return typeTree_; }
+    FileListView* List() const { return list_; }
+    FileListModel* Model() const { return model_; }
+    QLineEdit* TargetBox() const { return targetBox_; }
+    QLabel* TotalLabel() const { return total_; }
+    QCheckBox* HexBox() const { return hexBox_; }
+    StatusPanel* Status() const { return status_; }
+    PreviewPane* Preview() const { return previewPane_; }
+    QToolBox* Navigation() const { return nav_; }
+    bool PreviewShown() const;
+    int RescanCountdown() const { return rescanCountdown_; }
+    const TCustomFilter& Filter() const { return filter_; }
+    TCustomFilter& Filter() { return filter_; }
+
+  signals:
+    // Hooks of the dialogs.
+    void WizardRequested();
+    void FilterRequested();
+    void SettingsRequested();
+    void AboutRequested();
+    void CleanDriveRequested();
+    void ScanSummaryRequested(qlonglong files);
+    void RecoverySummaryRequested(qlonglong written, qlonglong failed);
+    // A scan or recovery has ended and the window is idle again.
+    void BecameIdle();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+  private:
+    // ScanView
+    void LogLine(const std::string& text, LogKind kind, bool box) override;
+    void LogStatus(const std::string& text) override;
+    void SetProgress(int percent) override;
+    // ScanWindow
+    void EnterBusy() override;
+    void LeaveBusy() override;
+    void AddDriveNode(const DriveInfo& drive) override;
+    void BuildFolderTree(const DriveInfo& drive, const std::vector<FolderInfo>& folders) override;
+    void ScanSucceeded() override;
+    void ShowBalloon(const std::string& title, const std::string& text) override;
+    // RecoveryPrompts
+    bool AskYesNo(const std::string& text, const std::string& caption, PromptIcon icon) override;
+    void Warn(const std::string& text, const std::string& caption) override;
+    void ShowProgressPanel(bool shown) override;
+    void RecordChanged(std::size_t pos) override;
+    void ProcessMessages() override;
+
+    // Building the window.
+    QWidget* BuildHeader();
+    QWidget* BuildNavigation();
+    QWidget* BuildFilePanel();
+    void BuildMenus();
+    void BuildTray();
+    void RefreshCaptions();
+    void LoadSettings();
+    void SaveSettings();
+
+    // Views and selection.
+    void BuildDriveTree(bool refresh);
+    void FolderNodeChosen(QTreeWidgetItem* item);
+    void TypeNodeChosen(QTreeWidgetItem* item);
+    void DriveNodeClicked(QTreeWidgetItem* item);
+    void SetAllDrives(int how); // 1 check, 0 uncheck, -1 reverse
+    void CheckClicked(int row, bool shift);
+    void SelectionChanged();
+    void UpdateTotal();
+    void SortList(int column, int direction);
+    void RebuildView();
+    void ChangeFileName();
+    void HexToggled(bool on);
+    void ApplyTargetRules();
+    void ShowStatusPanel();
+
+    // Busy states and timers.
+    void EnterRecoveryBusy();
+    void LeaveRecoveryBusy();
+    void SetLinksEnabled(bool enabled, bool cleanDriveToo);
+    void Tick();
+    void HandleCode(int code, qlonglong value);
+    void LinkActivated(int id);
+    void OpenTarget();
+    void BrowseTarget();
+    void RestartAsAdmin();
+    // Refreshes the drives and checks those of the devices that arrived.
+    void CheckPendingDevices();
+
+    QString T(int message, std::string_view arg = {}) const;
+
+    Session& session_;
+    TtoolOptions options_;
+    SettingsStore store_;
+    WebAddresses addresses_;
+    DataReaders readers_;
+    ScanDriver driver_;
+    PreviewMethods methods_;
+    TPreview preview_;
+    QtPreviewTarget target_;
+    FileTypeTable typeTable_;
+    FileTypeClassifier classifier_;
+    TCustomFilter filter_;
+    std::unique_ptr<DialogAsker> dialogAsker_;
+    Asker* asker_ = nullptr;
+
+    StepButton* scanButton_ = nullptr;
+    StepButton* recoverButton_ = nullptr;
+    QLabel* step1_ = nullptr;
+    QLabel* step2_ = nullptr;
+    QLabel* buildLabel_ = nullptr;
+    LinkBar* links_ = nullptr;
+    QToolBox* nav_ = nullptr;
+    QTreeWidget* driveTree_ = nullptr;
+    QTreeWidget* typeTree_ = nullptr;
+    QTreeWidget* folderTree_ = nullptr;
+    FileListView* list_ = nullptr;
+    FileListModel* model_ = nullptr;
+    QLabel* recoverTo_ = nullptr;
+    QLineEdit* targetBox_ = nullptr;
+    QToolButton* browse_ = nullptr;
+    QPushButton* open_ = nullptr;
+    QLabel* total_ = nullptr;
+    QCheckBox* hexBox_ = nullptr;
+    QStackedWidget* bottom_ = nullptr;
+    StatusPanel* status_ = nullptr;
+    PreviewPane* previewPane_ = nullptr;
+    QSystemTrayIcon* tray_ = nullptr;
+    QAction* undeleteAction_ = nullptr;
+    QAction* readSectorAction_ = nullptr;
+    QAction* readSectorSeparator_ = nullptr;
+
+    QTimer tick_;
+    bool recovering_ = false;
+    bool closing_ = false;
+    bool closeWhenIdle_ = false;
+    int rescanCountdown_ = -1;
+    int delayCountdown_ = -1;
+    std::function<void()> delayedAction_;
+    std::set<std::string> pendingDevices_; // devices that arrived and are not checked yet
+    std::optional<std::size_t> lastClicked_;
+    std::optional<int> lastFocused_;
+    QString pickedFolder_;
+    std::array<bool, 5> dialogShowing_{};
+};
+
+} // namespace dorvane::ui

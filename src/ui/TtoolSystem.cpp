@@ -1,0 +1,321 @@
+// The main window and the world around it: closing, the timer and the window's own
+// messages, the links, storage devices coming and going, folders handed over by a
+// second start, device rights and the boot-sector diagnostic.
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTreeWidget>
+#include <QUrl>
+#include <cctype>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "app/Session.h"
+#include "app/TargetFolder.h"
+#include "base/MessageIds.h"
+#include "ui/BrowseTrees.h"
+#include "ui/FileListModel.h"
+#include "ui/FileListView.h"
+#include "ui/QueueKey.h"
+#include "ui/Ttool.h"
+#include "view/TextDump.h"
+#include "volume/DriveSource.h"
+
+namespace dorvane::ui {
+
+namespace {
+
+constexpr int kRescanTicks = 15;  // 1.5 s
+constexpr int kDelayedTicks = 12; // 1.2 s
+constexpr std::size_t kBootSectorBytes = 512;
+
+bool SameDevice(const DriveInfo& d, const std::string& name) {
+    const std::string dev = "/dev/" + name;
+    return d.DeviceName == dev || d.PhysicalPath == dev;
+}
+
+} // namespace
+
+void Ttool::PostCode(int code, qlonglong value) {
+    QMetaObject::invokeMethod(
+        this, [this, code, value] { HandleCode(code, value); }, Qt::QueuedConnection);
+}
+
+void Ttool::HandleCode(int code, qlonglong value) {
+    switch (code) {
+    case kCodeRefreshCaptions:
+        RefreshCaptions();
+        if (!Busy()) RebuildView();
+        break;
+    case kCodeStarted:
+        session_.Log(session_.Msg(
+            msg::ApplicationStarted,
+            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toStdString()));
+        CheckDeviceRights();
+        break;
+    case kCodeDelayedAction:
+        delayCountdown_ = kDelayedTicks;
+        break;
+    case kCodeDelayedActionDue:
+        if (delayedAction_) {
+            auto action = std::move(delayedAction_);
+            delayedAction_ = nullptr;
+            action();
+        }
+        break;
+    case kCodeRescanPrompt:
+        if (asker_->YesNo(T(msg::NewDeviceQuestion), T(msg::NewDeviceCaption))) {
+            CheckPendingDevices();
+            StartScan();
+        }
+        pendingDevices_.clear();
+        break;
+    case kCodeExitReminderShowing:
+    case kCodeScanSummaryShowing:
+    case kCodeRecoverySummaryShowing:
+    case kCodeFilterShowing:
+    case kCodeCleanDriveShowing:
+        dialogShowing_[static_cast<std::size_t>(code - kCodeExitReminderShowing)] = value != 0;
+        break;
+    case kCodeSilentReset:
+        session_.silentReset = true;
+        session_.quiet = true;
+        StartScan();
+        session_.quiet = false;
+        session_.silentReset = false;
+        break;
+    case kCodeSelectAllBox:
+        list_->SetSelectAllChecked(value == 1);
+        break;
+    default:
+        break;
+    }
+}
+
+void Ttool::Tick() {
+    if (rescanCountdown_ > 0 && !Busy() && --rescanCountdown_ == 0) {
+        rescanCountdown_ = -1;
+        PostCode(kCodeRescanPrompt);
+    }
+    if (delayCountdown_ > 0 && --delayCountdown_ == 0) {
+        delayCountdown_ = -1;
+        PostCode(kCodeDelayedActionDue);
+    }
+}
+
+void Ttool::closeEvent(QCloseEvent* event) {
+    if (closing_) {
+        event->accept();
+        return;
+    }
+    const QString caption = T(msg::CancelOperationCaption);
+    if (driver_.Scanning() || recovering_) {
+        const QString question = driver_.Scanning() ? T(msg::ExitDuringScan) : T(msg::ExitDuringRecovery);
+        if (asker_->YesNo(question, caption)) {
+            // The running scan or recovery unwinds first; the window closes when it is idle.
+            closeWhenIdle_ = true;
+            session_.stopRequest = true;
+        }
+        event->ignore();
+        return;
+    }
+    if (!session_.settings.dsp && exitReminder) {
+        const ExitAnswer answer = exitReminder();
+        switch (answer) {
+        case ExitAnswer::KeepOpen:
+            event->ignore();
+            return;
+        case ExitAnswer::DeepScan:
+        case ExitAnswer::SmartScan: {
+            const OneOffKind kind =
+                answer == ExitAnswer::DeepScan ? OneOffKind::DeepScan : OneOffKind::SmartScan;
+            delayedAction_ = [this, kind] { RunOneOffScan(kind); };
+            PostCode(kCodeDelayedAction);
+            event->ignore();
+            return;
+        }
+        case ExitAnswer::Close:
+            break;
+        }
+    }
+    closing_ = true;
+    session_.stopRequest = true;
+    ApplyTargetRules();
+    event->accept();
+}
+
+void Ttool::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+}
+
+void Ttool::LinkActivated(int id) {
+    const std::string version = DORVANE_VERSION;
+    switch (id) {
+    case kLinkWizard:
+        emit WizardRequested();
+        break;
+    case kLinkFilter:
+        emit FilterRequested();
+        break;
+    case kLinkSettings:
+        emit SettingsRequested();
+        break;
+    case kLinkUpdate: {
+        const long day = static_cast<long>(QDate(1899, 12, 30).daysTo(QDate::currentDate()));
+        QDesktopServices::openUrl(QUrl(
+            QString::fromStdString(UpdateAddress(addresses_, version, session_.Msg(msg::ProductId), day))));
+        break;
+    }
+    case kLinkAbout:
+        emit AboutRequested();
+        break;
+    case kLinkHelp: {
+        const QString local =
+            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("dv-help.chm"));
+        if (QFileInfo::exists(local))
+            QDesktopServices::openUrl(QUrl::fromLocalFile(local));
+        else
+            QDesktopServices::openUrl(
+                QUrl(QString::fromStdString(HelpAddress(addresses_, version, session_.settings.wizard))));
+        break;
+    }
+    case kLinkCleanDrive:
+        emit CleanDriveRequested();
+        break;
+    default:
+        break;
+    }
+}
+
+void Ttool::DevicesArrived(const QStringList& names) {
+    for (const QString& n : names) {
+        session_.Log(session_.Msg(msg::DriveConnected, n.toStdString()));
+        pendingDevices_.insert(n.toStdString());
+    }
+    if (session_.catalogue.Count() == 0 && !Busy()) {
+        CheckPendingDevices();
+        return;
+    }
+    rescanCountdown_ = kRescanTicks;
+}
+
+void Ttool::CheckPendingDevices() {
+    driver_.RefreshDrives();
+    for (auto& d : session_.drives)
+        for (const auto& name : pendingDevices_)
+            if (SameDevice(d, name)) d.Selected = 1;
+    pendingDevices_.clear();
+    BuildDriveTree(false);
+}
+
+void Ttool::DevicesRemoved(const QStringList& names) {
+    for (const QString& n : names) {
+        session_.Log(session_.Msg(msg::DriveRemoved, n.toStdString()));
+        pendingDevices_.erase(n.toStdString());
+    }
+    if (Busy()) {
+        for (const QString& n : names)
+            for (const auto& d : session_.drives)
+                if (SameDevice(d, n.toStdString()) && d.Letter != '?') {
+                    session_.catalogue.RemoveDrive(session_.drives, d.Letter);
+                    break;
+                }
+    } else {
+        driver_.RefreshDrives();
+    }
+    BuildDriveTree(false);
+    if (!model_->Cleared()) RebuildView();
+}
+
+void Ttool::TakeQueuedFolders() {
+    for (const std::string& f : ui::TakeQueuedFolders(store_.File()))
+        session_.queuedFolders.push_back(f);
+    if (isMinimized()) showNormal();
+    raise();
+    activateWindow();
+    if (!session_.queuedFolders.empty()) emit WizardRequested();
+}
+
+void Ttool::CheckDeviceRights() {
+    if (::geteuid() == 0 || !session_.driveSources.Devices) return;
+    bool anyDevice = false;
+    for (const auto& d : session_.drives) {
+        const std::string& path = d.Unallocated() ? d.PhysicalPath : d.DeviceName;
+        if (path.rfind("/dev/", 0) != 0) continue;
+        anyDevice = true;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::close(fd);
+            return; // one readable device is enough
+        }
+    }
+    if (!anyDevice) return;
+    session_.Log(session_.Msg(msg::NoDeviceRights), LogKind::Warning);
+    if (!QStandardPaths::findExecutable(QStringLiteral("pkexec")).isEmpty() &&
+        asker_->YesNo(T(msg::RestartAsAdmin), T(msg::AdminRightsCaption)))
+        RestartAsAdmin();
+}
+
+void Ttool::RestartAsAdmin() {
+    QStringList args{QCoreApplication::applicationFilePath()};
+    args << QCoreApplication::arguments().mid(1);
+    // pkexec clears the environment; the display has to be passed on.
+    QStringList env{QStringLiteral("env")};
+    for (const char* name : {"DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"})
+        if (qEnvironmentVariableIsSet(name))
+            env << QStringLiteral("%1=%2").arg(QLatin1String(name), qEnvironmentVariable(name));
+    if (QProcess::startDetached(QStringLiteral("pkexec"), env + args)) {
+        closing_ = true;
+        close();
+    }
+}
+
+void Ttool::ReadFirstSectors() {
+    if (!options_.admin || Busy()) return;
+    QStringList filters;
+    for (const QString& part : T(msg::BootSectorFilter).split(QLatin1Char('|')))
+        filters << part;
+    // "name|pattern|name|pattern": Qt wants "name" alone, which already holds the pattern.
+    QStringList names;
+    for (int i = 0; i + 1 < filters.size(); i += 2)
+        names << filters[i];
+    for (std::size_t i = 0; i < session_.drives.size(); ++i) {
+        const DriveInfo& d = session_.drives[i];
+        if (!d.Selected) continue;
+        ScanContext ctx = session_.MakeContext(i, session_.Reporter());
+        if (!ctx.source) continue;
+        std::vector<std::uint8_t> sector(kBootSectorBytes);
+        const SourceRead r = ctx.source->Read(sector.data(), sector.size(), 0);
+        sector.resize(static_cast<std::size_t>(std::min<std::uint64_t>(r.bytes, sector.size())));
+        const std::string letter(1, static_cast<char>(std::toupper(static_cast<unsigned char>(d.Letter))));
+        const auto target = asker_->SaveFile(T(msg::BootSectorFileName, letter), names);
+        if (!target) continue;
+        // The extension comes from the chosen filter.
+        const QFileInfo chosen(target->first);
+        const QString ext = target->second == 1 ? QStringLiteral(".txt") : QStringLiteral(".bin");
+        const QString path = chosen.dir().filePath(chosen.completeBaseName() + ext);
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            session_.Log(out.errorString().toStdString(), LogKind::Error);
+            continue;
+        }
+        if (target->second == 1) {
+            std::string text;
+            for (const std::string& line : HexDumpLines(sector))
+                text += line + "\r\n";
+            out.write(text.data(), static_cast<qint64>(text.size()));
+        } else {
+            out.write(reinterpret_cast<const char*>(sector.data()), static_cast<qint64>(sector.size()));
+        }
+    }
+}
+
+} // namespace dorvane::ui

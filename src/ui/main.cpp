@@ -1,0 +1,60 @@
+// dorvane: the desktop program.
+
+#include <QApplication>
+#include <QFileInfo>
+#include <unistd.h>
+
+#include "app/Session.h"
+#include "app/Settings.h"
+#include "app/UserDirs.h"
+#include "base/MessageIds.h"
+#include "ui/CommandLine.h"
+#include "ui/DeviceWatcher.h"
+#include "ui/QueueKey.h"
+#include "ui/SingleInstance.h"
+#include "ui/Ttool.h"
+
+int main(int argc, char** argv) {
+    using namespace dorvane;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const ui::StartupOptions options = ui::ParseCommandLine(args);
+
+    Session session;
+    if (!options.translationFile.empty()) session.texts.OpenTranslationFile(options.translationFile);
+    session.texts.FindMessageLibrary(QFileInfo(QString::fromLocal8Bit(argv[0])).absolutePath().toStdString(),
+                                     "dorvane");
+    for (const std::string& image : options.images)
+        session.driveSources.Images.push_back(
+            QFileInfo(QString::fromStdString(image)).absoluteFilePath().toStdString());
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QString::fromStdString(session.texts.ProductName()));
+    QApplication::setOrganizationName(QStringLiteral("Velloran"));
+
+    // A second start hands its folders to the running one and ends.
+    const SettingsStore store =
+        SettingsStore::ForUser(UserEnvironment::FromProcess(), session.Msg(msg::EditionCode));
+    ui::SingleInstance instance(ui::SingleInstance::DefaultName());
+    ui::WriteQueuedFolders(store.File(), static_cast<long>(::getpid()), options.folders);
+    if (instance.HandToRunning()) return 0;
+    // Folders this start queued itself are this instance's own.
+    for (const std::string& f : ui::TakeQueuedFolders(store.File()))
+        session.queuedFolders.push_back(f);
+    instance.Listen();
+
+    ui::TtoolOptions windowOptions;
+    windowOptions.admin = options.admin;
+    ui::Ttool window(session, windowOptions);
+    window.CheckImages(session.driveSources.Images);
+    QObject::connect(&instance, &ui::SingleInstance::QueueAdded, &window, &ui::Ttool::TakeQueuedFolders);
+
+    ui::DeviceWatcher devices;
+    QObject::connect(&devices, &ui::DeviceWatcher::Arrived, &window, &ui::Ttool::DevicesArrived);
+    QObject::connect(&devices, &ui::DeviceWatcher::Removed, &window, &ui::Ttool::DevicesRemoved);
+    devices.Start();
+
+    window.show();
+    // The scan wizard (another part of the program) starts with the queued folders.
+    if (!session.queuedFolders.empty() || session.settings.wizard) emit window.WizardRequested();
+    return QApplication::exec();
+}

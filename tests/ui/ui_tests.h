@@ -1,0 +1,11 @@
+#pragma once
+#include <QObject>
+#include <QString>
+
+namespace dorvane::ui::test {
+QObject* MakeRulesTest();
+QObject* MakeStartupTest();
+QObject* MakeWindowTest();
+// Pictures of the main window after a scan of the demo image, for the README.
+int TakeScreenshots(const QString& folder);
+} // namespace dorvane::ui::test

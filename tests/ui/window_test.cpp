@@ -1,0 +1,389 @@
+// The main window over the real engine: a scan of a fixture image through the window,
+// the list, checks and totals, previews, sorting, recovery compared with the fixture's
+// manifest, closing during a scan, and the rescan question after a device arrives.
+
+#include <QCheckBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QTreeWidget>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "app/Session.h"
+#include "base/MessageIds.h"
+#include "support/Sha256.h"
+#include "support/TempDir.h"
+#include "ui/FileListModel.h"
+#include "ui/FileListView.h"
+#include "ui/LinkBar.h"
+#include "ui/PreviewPane.h"
+#include "ui/QtPreviewTarget.h"
+#include "ui/StatusPanel.h"
+#include "ui/StepButton.h"
+#include "ui/StepButtonState.h"
+#include "ui/Ttool.h"
+#include "ui_tests.h"
+
+namespace dorvane::ui::test {
+
+namespace {
+
+namespace fs = std::filesystem;
+using dorvane::test::FixtureImage;
+using dorvane::test::FixturePath;
+using dorvane::test::TempDir;
+
+class TestAsker final : public Asker {
+  public:
+    bool YesNo(const QString& text, const QString&) override {
+        questions << text;
+        return yes;
+    }
+    void Message(const QString& text, const QString&, LogKind) override { messages << text; }
+    std::optional<QString> Text(const QString&, const QString&, const QString&) override { return newName; }
+    std::optional<std::pair<QString, int>> SaveFile(const QString& proposed, const QStringList&) override {
+        proposedNames << proposed;
+        return std::make_pair(saveAs, saveFilter);
+    }
+    bool yes = true;
+    QStringList questions, messages, proposedNames;
+    std::optional<QString> newName;
+    QString saveAs;
+    int saveFilter = 0;
+};
+
+// sha256 of every file of a manifest, by its name.
+std::map<std::string, std::string> ManifestHashes(const std::string& manifest) {
+    std::map<std::string, std::string> out;
+    std::ifstream in(FixturePath(manifest));
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        std::stringstream cols(line);
+        std::string path, size, sha;
+        std::getline(cols, path, '\t');
+        std::getline(cols, size, '\t');
+        std::getline(cols, sha, '\t');
+        out[fs::path(path).filename().string()] = sha;
+    }
+    return out;
+}
+
+std::string FileSha(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return dorvane::test::Sha256Hex(all.str());
+}
+
+// One window over the demo floppy image, its settings in a folder of its own.
+struct Rig {
+    explicit Rig(bool admin = false) {
+        image = FixtureImage("demo.img", dir.path());
+        if (image.empty()) QTest::qFail("fixture demo.img.xz is missing", __FILE__, __LINE__);
+        session.driveSources.Devices = false;
+        session.driveSources.Images = {image};
+        TtoolOptions o;
+        o.admin = admin;
+        o.store = SettingsStore(dir.path() / "Dorvane.reg", (dir.path() / "docs").string());
+        window = std::make_unique<Ttool>(session, o);
+        window->SetAsker(&asker);
+        window->CheckImages({image});
+        window->show();
+    }
+    int RowOf(const std::string& name) const {
+        const Catalogue& c = session.catalogue;
+        for (std::size_t r = 0; r < c.ViewRows().size(); ++r)
+            if (c.At(c.ViewRows()[r]).Name == name) return static_cast<int>(r);
+        return -1;
+    }
+    void ClickCheck(int row, Qt::KeyboardModifiers mods = {}) {
+        FileListView* list = window->List();
+        list->scrollTo(window->Model()->index(row, 0));
+        const QRect cell = list->visualRect(window->Model()->index(row, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, mods, cell.center());
+    }
+    bool LogHas(const QString& part) const {
+        for (int i = 0; i < window->Status()->LineCount(); ++i)
+            if (window->Status()->Line(i).contains(part)) return true;
+        return false;
+    }
+
+    TempDir dir;
+    std::string image;
+    Session session;
+    TestAsker asker;
+    std::unique_ptr<Ttool> window;
+};
+
+class WindowTest final : public QObject {
+    Q_OBJECT
+  private slots:
+    void scanThroughWindow() {
+        Rig rig;
+        Ttool& w = *rig.window;
+        QCOMPARE(w.windowTitle(), QStringLiteral("Dorvane by Velloran"));
+        QCOMPARE(w.ScanButton()->State(), int{kStepNormal});
+        QCOMPARE(w.RecoverButton()->State(), int{kStepDisabled});
+        // What the window shows while the scan thread runs; the pump proves the event
+        // loop keeps turning.
+        int turns = 0;
+        bool busyLooked = true;
+        auto pump = rig.session.processMessages;
+        rig.session.processMessages = [&] {
+            ++turns;
+            busyLooked = busyLooked && w.ScanButton()->State() == kStepStop &&
+                         w.ScanButton()->Caption() == QStringLiteral("Stop Scan") && !w.List()->isEnabled() &&
+                         w.Model()->rowCount() == 0 && w.Status()->ProgressPanelShown() &&
+                         w.RecoverButton()->State() == kStepDisabled &&
+                         !w.Links()->LinkEnabled(kLinkSettings);
+            pump();
+        };
+        w.StartScan();
+        QVERIFY(turns > 0);
+        QVERIFY(busyLooked);
+        QCOMPARE(w.ScanButton()->State(), int{kStepResults});
+        QCOMPARE(w.ScanButton()->Caption(), QStringLiteral("Start Scan"));
+        QCOMPARE(w.RecoverButton()->State(), int{kStepNormal});
+        QVERIFY(w.List()->isEnabled());
+        QVERIFY(!w.Status()->ProgressPanelShown());
+        QVERIFY(rig.LogHas(QStringLiteral("Scan Complete")));
+        // The list shows every record of the folder tree's root, read on demand.
+        QVERIFY(rig.session.catalogue.Count() >= 3);
+        QCOMPARE(static_cast<std::size_t>(w.Model()->rowCount()), rig.session.catalogue.Count());
+        const int row = rig.RowOf("Summer holiday at the lake.gif");
+        QVERIFY(row >= 0);
+        QCOMPARE(w.Model()->index(row, 3).data().toString(), QStringLiteral("5 Kb"));
+        QCOMPARE(w.Model()->index(row, 1).data().toString(), QStringLiteral("C:\\Photos\\"));
+        QCOMPARE(w.Model()->index(1, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(239, 243, 254));
+        // Trees: the drive with its folders, the file types by category.
+        QTreeWidgetItem* root = w.FolderTree()->topLevelItem(0);
+        QCOMPARE(root->childCount(), 1);
+        QCOMPARE(root->child(0)->text(0), QStringLiteral("C:\\"));
+        QVERIFY(root->child(0)->childCount() >= 2);
+        QVERIFY(w.TypeTree()->topLevelItem(0)->childCount() >= 1);
+        // Choosing the Photos folder lists its records only.
+        QTreeWidgetItem* photos = nullptr;
+        for (int i = 0; i < root->child(0)->childCount(); ++i)
+            if (root->child(0)->child(i)->text(0) == QStringLiteral("Photos"))
+                photos = root->child(0)->child(i);
+        QVERIFY(photos);
+        w.FolderTree()->setCurrentItem(photos);
+        QVERIFY(w.Model()->rowCount() >= 1);
+        for (int r = 0; r < w.Model()->rowCount(); ++r)
+            QCOMPARE(w.Model()->index(r, 1).data().toString(), QStringLiteral("C:\\Photos\\"));
+    }
+
+    void checkAndRecover() {
+        Rig rig;
+        Ttool& w = *rig.window;
+        w.StartScan();
+        const std::string name = "R\xc3\xa9sum\xc3\xa9 2024 (final version).txt";
+        const int row = rig.RowOf(name);
+        QVERIFY(row >= 0);
+        QVERIFY(!w.TotalLabel()->isVisible());
+        rig.ClickCheck(row);
+        QCOMPARE(w.Model()->index(row, 0).data(Qt::CheckStateRole).toInt(), int{Qt::Checked});
+        QVERIFY(w.TotalLabel()->isVisible());
+        QCOMPARE(w.TotalLabel()->text(), QStringLiteral("Total file size: <b>5 Kb</b>"));
+
+        const fs::path out = rig.dir.path() / "recovered";
+        fs::create_directories(out);
+        w.TargetBox()->setText(QString::fromStdString(out.string()));
+        w.StartRecovery();
+        QCOMPARE(w.RecoverButton()->State(), int{kStepNormal});
+        QCOMPARE(w.ScanButton()->State(), int{kStepResults});
+        fs::path written;
+        for (const auto& e : fs::recursive_directory_iterator(out))
+            if (e.path().filename() == name) written = e.path();
+        QVERIFY2(!written.empty(), "the checked file was not written");
+        QCOMPARE(FileSha(written), ManifestHashes("demo.manifest.tsv").at(name));
+        QVERIFY(rig.LogHas(QStringLiteral("Restored successfully")));
+    }
+
+    void shiftClickAndSelectAll() {
+        Rig rig;
+        Ttool& w = *rig.window;
+        w.StartScan();
+        const int rows = w.Model()->rowCount();
+        QVERIFY(rows >= 3);
+        // No row clicked before: Shift on row 2 checks rows 0..2.
+        rig.ClickCheck(2, Qt::ShiftModifier);
+        std::int64_t expected = 0;
+        for (int r = 0; r < rows; ++r) {
+            const bool want = r <= 2;
+            QCOMPARE(w.Model()->index(r, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked, want);
+            if (want) expected += rig.session.catalogue.RowRecord(static_cast<std::size_t>(r))->Size;
+        }
+        QCOMPARE(rig.session.catalogue.SelectedBytes(), expected);
+        // Space on the focused row toggles it like a click.
+        w.List()->setFocus();
+        w.List()->setCurrentIndex(w.Model()->index(0, 0));
+        QTest::keyClick(w.List(), Qt::Key_Space);
+        QCOMPARE(w.Model()->index(0, 0).data(Qt::CheckStateRole).toInt(), int{Qt::Unchecked});
+        // The select-all box checks every row, and follows the rows' state.
+        QCheckBox* all = w.List()->SelectAllBox();
+        QVERIFY(all->isVisible());
+        QTest::mouseClick(all, Qt::LeftButton, {}, QPoint(4, all->height() / 2));
+        QVERIFY(rig.session.catalogue.AllRowsSelected());
+        QVERIFY(all->isChecked());
+        rig.ClickCheck(1);
+        QVERIFY(!all->isChecked());
+    }
+
+    void previews() {
+        Rig rig;
+        Ttool& w = *rig.window;
+        w.StartScan();
+        const int gif = rig.RowOf("Summer holiday at the lake.gif");
+        QVERIFY(gif >= 0);
+        w.List()->selectRow(gif);
+        QVERIFY(w.PreviewShown());
+        QCOMPARE(w.Preview()->Message(), QString());
+        // A picture with its 200-pixel info column; its sides scaled into 64..300.
+        const QSize shown = w.Preview()->PictureSize();
+        QVERIFY(shown.width() > 200 + 63 && shown.width() <= 200 + 300);
+
+        const int text = rig.RowOf(name_);
+        QVERIFY(text >= 0);
+        w.List()->selectRow(text);
+        QCOMPARE(w.Preview()->Message(), QString());
+        QCOMPARE(w.Preview()->PictureSize().width(), w.Preview()->AvailableWidth());
+
+        // The hex view: the first 1024 bytes, 64 lines, 3 pixels of margin.
+        QTest::mouseClick(w.HexBox(), Qt::LeftButton, {}, QPoint(4, w.HexBox()->height() / 2));
+        QVERIFY(w.HexBox()->isChecked());
+        const QFontMetrics fm(QtPreviewTarget::HexFont());
+        QCOMPARE(w.Preview()->PictureSize().height(),
+                 3 + 64 * fm.boundingRect(QStringLiteral("Ag")).height());
+        QTest::mouseClick(w.HexBox(), Qt::LeftButton, {}, QPoint(4, w.HexBox()->height() / 2));
+
+        // The pane's texts by result, sizes set on the record itself.
+        FileInfo* f = rig.session.catalogue.RowRecord(static_cast<std::size_t>(text));
+        const std::int64_t size = f->Size;
+        const std::pair<std::int64_t, QString> cases[] = {
+            {0, QStringLiteral("Empty file")},
+            {4'194'305, QStringLiteral("File too large to be previewed")},
+        };
+        for (const auto& [bytes, message] : cases) {
+            f->Size = bytes;
+            w.PreviewRow(text, false);
+            QCOMPARE(w.Preview()->Message(), message);
+        }
+        f->Size = size;
+        // Writing a log line brings the status log back in place of the pane.
+        rig.session.Log("a line");
+        QVERIFY(!w.PreviewShown());
+    }
+
+    void sortByHeader() {
+        Rig rig;
+        Ttool& w = *rig.window;
+        w.StartScan();
+        QHeaderView* h = w.List()->horizontalHeader();
+        const auto sizes = [&] {
+            std::vector<std::int64_t> v;
+            for (int r = 0; r < w.Model()->rowCount(); ++r)
+                v.push_back(rig.session.catalogue.RowRecord(static_cast<std::size_t>(r))->Size);
+            return v;
+        };
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(3) + 10, 5));
+        // The list's ascending state runs sizes from the largest; a second click turns it.
+        const auto first = sizes();
+        QVERIFY(std::is_sorted(first.rbegin(), first.rend()));
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(3) + 10, 5));
+        const auto second = sizes();
+        QVERIFY(std::is_sorted(second.begin(), second.end()));
+        QVERIFY(first != second);
+        QCOMPARE(h->sortIndicatorSection(), 3);
+    }
+
+    void closeDuringScan() {
+        Rig rig;
+        Ttool& w = *rig.window;
+        auto pump = rig.session.processMessages;
+        bool asked = false;
+        rig.asker.yes = false;
+        rig.session.processMessages = [&] {
+            if (!asked) {
+                asked = true;
+                w.close(); // answered No: the scan goes on
+            }
+            pump();
+        };
+        w.StartScan();
+        QVERIFY(asked);
+        QCOMPARE(rig.asker.questions.size(), 1);
+        QVERIFY(rig.asker.questions[0].startsWith(QStringLiteral("This will cancel the file scan")));
+        QVERIFY(w.isVisible());
+        QVERIFY(!rig.session.stopRequest);
+        QCOMPARE(w.ScanButton()->State(), int{kStepResults});
+
+        // Answered Yes: the scan stops and the window closes once it is idle.
+        asked = false;
+        rig.asker.yes = true;
+        w.StartScan();
+        QVERIFY(rig.session.stopRequest);
+        QVERIFY(!w.isVisible());
+    }
+
+    void deviceArrivalAfterScan() {
+        Rig rig;
+        Ttool& w = *rig.window;
+        w.StartScan();
+        rig.asker.yes = false;
+        w.DevicesArrived({QStringLiteral("sdz")});
+        QVERIFY(rig.LogHas(QStringLiteral("Drive connected: sdz")));
+        QCOMPARE(w.RescanCountdown(), 15);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.asker.questions.size(), 1, 4000);
+        QVERIFY(rig.asker.questions[0].startsWith(QStringLiteral("A new Mass Storage Device")));
+    }
+
+    void bootSectorHexDump() {
+        Rig rig(true);
+        const QString out = QString::fromStdString((rig.dir.path() / "boot.txt").string());
+        rig.asker.saveAs = out;
+        rig.asker.saveFilter = 1;
+        rig.window->ReadFirstSectors();
+        QCOMPARE(rig.asker.proposedNames, QStringList{QStringLiteral("boot sector - drive C.bin")});
+        QFile f(out);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray dump = f.readAll();
+        QCOMPARE(dump.count("\r\n"), 32);
+        QVERIFY(dump.startsWith("000: eb 3c 90"));
+    }
+
+  private:
+    const std::string name_ = "R\xc3\xa9sum\xc3\xa9 2024 (final version).txt";
+};
+
+} // namespace
+
+QObject* MakeWindowTest() {
+    return new WindowTest;
+}
+
+int TakeScreenshots(const QString& folder) {
+    Rig rig;
+    Ttool& w = *rig.window;
+    w.resize(1180, 760);
+    if (!QTest::qWaitForWindowExposed(&w)) return 1;
+    w.StartScan();
+    QTest::qWait(200);
+    if (!w.grab().save(folder + QStringLiteral("/main-window.png"))) return 1;
+    const int row = rig.RowOf("Summer holiday at the lake.gif");
+    if (row < 0) return 1;
+    rig.ClickCheck(row);
+    w.List()->selectRow(row);
+    QTest::qWait(200);
+    return w.grab().save(folder + QStringLiteral("/preview.png")) ? 0 : 1;
+}
+
+} // namespace dorvane::ui::test
+
+#include "window_test.moc"
