@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/NoCase.h"
 #include "engine/ScanContext.h"
 #include "fat/FatCondition.h"
 #include "fat/FatEntryScan.h"
@@ -18,13 +19,6 @@ constexpr std::size_t kMaxIndexBytes = 16u << 20;
 
 char AsciiUpper(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (prefix.size() > text.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (AsciiUpper(text[i]) != AsciiUpper(prefix[i])) return false;
-    return true;
 }
 
 // Folds depth back down however the walk of a folder ends.
