@@ -10,6 +10,17 @@
 
 namespace dorvane {
 
+bool WriteCluster(FatFolderSource& volume, std::uint64_t cluster, std::uint32_t n,
+                  std::vector<std::uint8_t>& buffer, DataSink& sink, bool& readFailed) {
+    if (buffer.size() < n) buffer.resize(n);
+    const std::size_t got = volume.Read(buffer.data(), n, volume.ClusterOffset(cluster));
+    if (got < n) {
+        std::memset(buffer.data() + got, 0, n - got);
+        readFailed = true;
+    }
+    return sink.Write(buffer.data(), n);
+}
+
 int CopyFatFileData(ScanContext& ctx, const FileInfo& file, DataSink& sink) {
     FatOpenStatus status;
     std::unique_ptr<FatVolume> volume = FatVolume::Open(ctx, false, status);
@@ -33,14 +44,8 @@ int CopyFatFileData(ScanContext& ctx, const FileInfo& file, DataSink& sink) {
             readFailed = true;
             break;
         }
-        // A cluster that cannot be read gives zeros, never the bytes of the cluster before
-        // it; the copy goes on and says so at the end.
-        const std::size_t got = volume->Read(buffer.data(), n, volume->ClusterOffset(cur));
-        if (got < n) {
-            std::memset(buffer.data() + got, 0, n - got);
-            readFailed = true;
-        }
-        if (!sink.Write(buffer.data(), n)) return kReadWriteFailed;
+        // The copy goes on past a cluster that cannot be read and says so at the end.
+        if (!WriteCluster(*volume, cur, n, buffer, sink, readFailed)) return kReadWriteFailed;
         written += n;
         if (written >= limit) break;
 

@@ -2,12 +2,22 @@
 // The data of a found FAT file (sources 1 and 2): its chain where the table still links
 // it, consecutive clusters from its first one where the chain was zeroed.
 
+#include <cstdint>
+#include <vector>
+
 #include "engine/DataSink.h"
 #include "engine/FileInfo.h"
 
 namespace dorvane {
 
 class ScanContext;
+class FatFolderSource;
+
+// Writes the first n bytes of cluster to sink through buffer. A cluster that cannot be read
+// gives zeros, never the bytes of the cluster before it, and sets readFailed. False when the
+// sink took no more.
+bool WriteCluster(FatFolderSource& volume, std::uint64_t cluster, std::uint32_t n,
+                  std::vector<std::uint8_t>& buffer, DataSink& sink, bool& readFailed);
 
 // Result codes: 0 all bytes written; 1 stopped before the end; 3 the sink accepted no
 // bytes; 6 some cluster could not be read (its bytes are zeros, the copy went on);

@@ -1,12 +1,12 @@
 #include "fat/RawFatData.h"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "base/ReadResult.h"
 #include "engine/RawAccess.h"
 #include "engine/ScanContext.h"
+#include "fat/FatData.h"
 #include "fat/RawFatTable.h"
 #include "fat/RawFatVolume.h"
 #include "volume/VolumeProbe.h"
@@ -58,13 +58,7 @@ int CopyRawFatFileData(ScanContext& ctx, const FileInfo& file, DataSink& sink, b
             break;
         }
         const std::uint32_t n = static_cast<std::uint32_t>(std::min<std::int64_t>(cs, limit - written));
-        const std::size_t got = volume.Read(buffer.data(), n, volume.ClusterOffset(cur));
-        // A cluster that cannot be read gives zeros, never stale bytes; the copy says so.
-        if (got < n) {
-            std::memset(buffer.data() + got, 0, n - got);
-            readFailed = true;
-        }
-        if (!sink.Write(buffer.data(), n)) return kReadWriteFailed;
+        if (!WriteCluster(volume, cur, n, buffer, sink, readFailed)) return kReadWriteFailed;
         written += n;
         if (written >= limit) break;
 

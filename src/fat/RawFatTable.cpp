@@ -18,8 +18,12 @@ std::optional<std::int64_t> CopyOffset(const DriveInfo& d, int k) {
 }
 
 std::optional<std::uint32_t> ReadCopy(ScanContext& ctx, int k, std::uint32_t cluster) {
-    const auto base = CopyOffset(ctx.drive, k);
+    const DriveInfo& d = ctx.drive;
+    const auto base = CopyOffset(d, k);
     if (!base || !ctx.raw) return std::nullopt;
+    // An entry past its copy would be read from the next copy or the data area.
+    if (d.FatSize > 0 && std::uint64_t{cluster} * 4 + 4 > std::uint64_t{d.FatSize} * d.SectorBytes)
+        return std::nullopt;
     std::uint8_t bytes[4];
     const std::int64_t at = *base + static_cast<std::int64_t>(cluster) * 4;
     if (!ctx.raw->ReadTable(ctx.drive, k, bytes, sizeof bytes, at).ok) return std::nullopt;
@@ -55,8 +59,14 @@ int RawCondition(ScanContext& ctx, std::uint32_t first, std::int64_t size) {
     const std::int64_t cs = static_cast<std::int64_t>(d.FatSectorsPerCluster) * d.SectorBytes;
     if (cs <= 0) return kConditionUnknown;
     const std::int64_t n = size / cs + (size % cs ? 1 : 0);
-    // Clusters past the volume hold nothing of the file.
-    const std::int64_t last = std::min<std::int64_t>(first + n - 1, std::max<std::int64_t>(d.FatClusters, 1));
+    // Clusters past the volume, or past the end of a cut image, hold nothing of the file.
+    std::int64_t last = std::min<std::int64_t>(first + n - 1, std::max<std::int64_t>(d.FatClusters, 1));
+    const std::int64_t device = ctx.raw ? ctx.raw->DeviceLength() : 0;
+    if (device > 0) {
+        const std::int64_t dataStart =
+            d.RegionStart + static_cast<std::int64_t>(d.FatDataStart) * d.SectorBytes;
+        last = std::min(last, device > dataStart ? (device - dataStart) / cs + 1 : 1);
+    }
     std::int64_t count = 0;
     for (std::int64_t c = std::max<std::int64_t>(first, 2); c <= last; ++c) {
         if (ctx.Stopped()) break;

@@ -15,41 +15,10 @@
 namespace dorvane {
 namespace {
 
+using test::ExpectedPath;
 using test::FatTestImage;
+using test::FindRecord;
 using test::ManifestRow;
-
-std::string Dirname(const std::string& p) {
-    return p.substr(0, p.rfind('/'));
-}
-std::string Basename(const std::string& p) {
-    return p.substr(p.rfind('/') + 1);
-}
-
-// Where and under which name the scan should list a deleted file: a short-name-only
-// entry has lost its first character, the recycle bin gives back the original.
-std::string ExpectedPath(const ManifestRow& row, const std::vector<ManifestRow>& all, bool restored = true) {
-    const std::string orig = row.Tag("orig");
-    if (restored && !orig.empty()) {
-        std::string p = orig.substr(2);
-        std::replace(p.begin(), p.end(), '\\', '/');
-        return p;
-    }
-    std::string out;
-    std::string dir = Dirname(row.path);
-    std::vector<std::string> parts;
-    for (std::string d = dir; !d.empty(); d = Dirname(d))
-        parts.push_back(d);
-    std::reverse(parts.begin(), parts.end());
-    for (const std::string& d : parts) {
-        std::string name = Basename(d);
-        for (const ManifestRow& f : all)
-            if (f.path == d && f.Folder() && f.Has("lost-first-char")) name = "_" + name.substr(1);
-        out += "/" + name;
-    }
-    std::string name = Basename(row.path);
-    if (row.Has("lost-first-char")) name = "_" + name.substr(1);
-    return out + "/" + name;
-}
 
 std::uint64_t ClusterCount(const std::string& ranges) {
     std::uint64_t n = 0;
@@ -61,12 +30,6 @@ std::uint64_t ClusterCount(const std::string& ranges) {
                                        : std::stoull(r.substr(dash + 1)) - std::stoull(r.substr(0, dash)) + 1;
     }
     return n;
-}
-
-const FileInfo* FindRecord(Session& s, const std::string& path) {
-    for (std::size_t i = 0; i < s.catalogue.Count(); ++i)
-        if (test::ManifestPath(s.catalogue.At(i)) == path) return &s.catalogue.At(i);
-    return nullptr;
 }
 
 class FatFixtureScan : public testing::TestWithParam<const char*> {};

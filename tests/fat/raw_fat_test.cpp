@@ -1,0 +1,425 @@
+// The FAT32 side of the cluster scan over real images: the table lookups and ratings
+// through the raw reader, the folder walk of a volume whose boot sector is gone or whose
+// partition is recorded one track early, the entries of a re-formatted volume found in
+// raw blocks, and the data reader of what they list.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <map>
+#include <optional>
+
+#include "base/ReadResult.h"
+#include "engine/RawAccess.h"
+#include "fat/FatEntryScan.h"
+#include "fat/FatTestImage.h"
+#include "fat/RawFatData.h"
+#include "fat/RawFatTable.h"
+#include "fat/RawFatVolume.h"
+#include "support/FailingSource.h"
+#include "support/TestContext.h"
+#include "volume/VolumeProbe.h"
+
+namespace dorvane {
+namespace {
+
+using test::ExpectedPath;
+using test::FatTestImage;
+using test::FindRecord;
+using test::ManifestRow;
+
+// The drive as the cluster scan sees it: raw reader open, probed, tables preloaded.
+ScanContext& OpenRaw(Session& s) {
+    ScanContext& ctx = test::Ctx(s);
+    EXPECT_TRUE(RawOpen(ctx));
+    EXPECT_TRUE(ProbeVolume(ctx.drive, *ctx.raw));
+    LoadRawFatTables(ctx);
+    return ctx;
+}
+
+std::uint32_t FirstCluster(const ManifestRow& row) {
+    return static_cast<std::uint32_t>(std::stoul(row.Tag("clusters")));
+}
+
+// Deleted files whose entries and bytes survive in place, and every live file.
+bool Recoverable(const ManifestRow& row) {
+    if (row.Folder() || row.size == 0) return false;
+    return row.state == "live" || (row.overwritten == "no" && !row.Has("fragmented"));
+}
+
+void ExpectWalkGivesFilesBack(Session& s, ScanContext& ctx, const std::vector<ManifestRow>& manifest) {
+    int checked = 0;
+    for (const ManifestRow& row : manifest) {
+        if (!Recoverable(row)) continue;
+        const std::string path = ExpectedPath(row, manifest, false);
+        SCOPED_TRACE(path);
+        const FileInfo* f = FindRecord(s, path);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->Source, kSourceRawFat);
+        EXPECT_EQ(f->Exists, row.state == "live");
+        if (row.state == "live") EXPECT_EQ(f->Condition, 100);
+        test::VectorSink sink;
+        EXPECT_EQ(CopyRawFatFileData(ctx, *f, sink, true), kReadOk);
+        EXPECT_EQ(test::Sha256Hex(sink.bytes), row.sha256);
+        ++checked;
+    }
+    EXPECT_GT(checked, 20);
+}
+
+TEST(RawFatWalk, AVolumeWithoutItsBootSectorGivesItsFilesBackWithTheirFolders) {
+    FatTestImage img;
+    LOAD_FAT_FIXTURE_OR_SKIP(img, "fat32");
+    img.Patch(0, std::vector<std::uint8_t>(512, 0));
+    const auto manifest = test::LoadManifest("fat32");
+    Session& s = img.Open();
+    s.settings.dtex = true;
+    ScanContext& ctx = OpenRaw(s);
+    ASSERT_EQ(ctx.drive.Fat32Found, 1) << "the backup at sector 6";
+    AnalyzeFat32Tables(ctx);
+    EXPECT_NE(std::find(img.log.lines.begin(), img.log.lines.end(), "Begin surface scan ..."),
+              img.log.lines.end());
+    ExpectWalkGivesFilesBack(s, ctx, manifest);
+    EXPECT_EQ(FindRecord(s, "/empty.txt"), nullptr) << "zero-sized files only when asked";
+    // Every first cluster the walk met is marked for the surface scan.
+    const FileInfo* readme = FindRecord(s, "/README.TXT");
+    ASSERT_NE(readme, nullptr);
+    EXPECT_TRUE(ClusterMarked(ctx, static_cast<std::uint32_t>(readme->Location)));
+
+    // Without "Detect existing files" only the deleted ones (the data reader closed the
+    // raw reader).
+    ASSERT_TRUE(RawOpen(ctx));
+    LoadRawFatTables(ctx);
+    s.catalogue.ClearCatalogue();
+    s.settings.dtex = false;
+    AnalyzeFat32Tables(ctx);
+    ASSERT_GT(s.catalogue.Count(), 0u);
+    for (std::size_t i = 0; i < s.catalogue.Count(); ++i)
+        EXPECT_FALSE(s.catalogue.At(i).Exists) << s.catalogue.At(i).Name;
+}
+
+TEST(RawFatWalk, APartitionRecordedOneTrackEarlyIsFoundAndWalked) {
+    FatTestImage img;
+    LOAD_FAT_FIXTURE_OR_SKIP(img, "mbr_shifted");
+    const auto manifest = test::LoadManifest("mbr_shifted");
+    Session& s = img.Open();
+    ASSERT_EQ(s.drives.size(), 1u);
+    EXPECT_EQ(s.drives[0].ExtentOffset, 2048 * 512);
+    s.settings.dtex = true;
+    ScanContext& ctx = OpenRaw(s);
+    EXPECT_EQ(ctx.drive.Fat32Found, 1);
+    EXPECT_EQ(ctx.drive.RegionStart, 2111 * 512);
+    AnalyzeFat32Tables(ctx);
+    ExpectWalkGivesFilesBack(s, ctx, manifest);
+}
+
+TEST(RawFatEntries, AReFormattedVolumeGivesItsFormerFilesBackByName) {
+    FatTestImage img;
+    LOAD_FAT_FIXTURE_OR_SKIP(img, "fat32_reformatted");
+    const auto manifest = test::LoadManifest("fat32_reformatted");
+    Session& s = img.Open();
+    s.settings.dtex = true;
+    ScanContext& ctx = OpenRaw(s);
+    ASSERT_EQ(ctx.drive.Fat32Found, 1);
+    AnalyzeFat32Tables(ctx);
+    EXPECT_EQ(s.catalogue.Count(), 0u) << "the new root folder is empty";
+
+    // The surface scan's blocks of 128 sectors, from the region's start.
+    FatEntryScan scan = FatEntryScan::Begin(ctx);
+    std::vector<std::uint8_t> block(128 * 512);
+    for (std::int64_t sector = 0; sector < ctx.drive.TotalSectors; sector += 128) {
+        const std::uint64_t n =
+            static_cast<std::uint64_t>(std::min<std::int64_t>(128, ctx.drive.TotalSectors - sector));
+        const RawResult r = ctx.raw->RawReadAt(ctx.drive, block.data(), n * 512, sector * 512);
+        ASSERT_TRUE(r.ok);
+        ExamineFatEntries(ctx, scan, block.data(), static_cast<std::size_t>(r.bytes), sector);
+    }
+    EXPECT_EQ(scan.found, s.catalogue.Count());
+    std::map<std::uint32_t, const FileInfo*> byCluster;
+    for (std::size_t i = 0; i < s.catalogue.Count(); ++i) {
+        const FileInfo& f = s.catalogue.At(i);
+        EXPECT_LT(f.RecordId, 0);
+        EXPECT_EQ(f.ParentId, 0);
+        EXPECT_FALSE(byCluster.count(static_cast<std::uint32_t>(f.Location)))
+            << "one record per first cluster";
+        byCluster[static_cast<std::uint32_t>(f.Location)] = &f;
+    }
+    // Files that took over a deleted file's clusters share its first cluster.
+    std::map<std::uint32_t, int> owners;
+    for (const ManifestRow& row : manifest)
+        if (!row.Tag("clusters").empty()) ++owners[FirstCluster(row)];
+    int checked = 0;
+    for (const ManifestRow& row : manifest) {
+        if (row.Tag("clusters").empty() || owners[FirstCluster(row)] > 1) continue;
+        if (row.Folder() || row.size == 0 || row.Has("entry-lost") || row.overwritten != "no" ||
+            row.Has("fragmented") || row.Has("overlap-newer") || row.Has("overlap-older"))
+            continue;
+        SCOPED_TRACE(row.path);
+        const auto it = byCluster.find(FirstCluster(row));
+        ASSERT_NE(it, byCluster.end());
+        std::string name = test::Basename(row.path);
+        if (row.Has("lost-first-char")) name = "_" + name.substr(1);
+        EXPECT_EQ(it->second->Name, name);
+        EXPECT_EQ(it->second->Condition, 100) << "the new tables are empty";
+        test::VectorSink sink;
+        EXPECT_EQ(CopyRawFatFileData(ctx, *it->second, sink, true), kReadOk);
+        EXPECT_EQ(test::Sha256Hex(sink.bytes), row.sha256);
+        ++checked;
+    }
+    EXPECT_GT(checked, 15);
+}
+
+class RawFatTableTest : public testing::Test {
+  protected:
+    static constexpr std::uint32_t kFree = 60000; // a stretch the fixture never used
+    void SetUp() override {
+        ASSERT_TRUE(img.Load("fat32"));
+        img.SetEntry(kFree, 0, {0});
+        img.SetEntry(kFree, 0x1234, {1});
+        img.SetEntry(kFree + 1, 0x0FFFFFFF);
+        img.SetEntry(kFree + 2, 0x2222, {0});
+        img.SetEntry(kFree + 2, 0x3333, {1});
+        img.SetEntry(kFree + 11, kFree + 20); // a file's second cluster, now in use
+        Session& s = img.Open();
+        ctx = &OpenRaw(s);
+        ASSERT_EQ(ctx->drive.Fat32Found, 1);
+        *ctx->fatSecondCopyOnly = false;
+    }
+    std::optional<std::uint32_t> Next(std::uint32_t c, bool freeWins) {
+        return RawNextCluster(*ctx, c, freeWins);
+    }
+    FatTestImage img;
+    ScanContext* ctx = nullptr;
+};
+
+TEST_F(RawFatTableTest, CopiesAreArbitratedByTheModeAndFreeWins) {
+    struct Case {
+        const char* what;
+        std::uint32_t cluster;
+        bool freeWins;
+        std::uint32_t want;
+    } cases[] = {
+        {"equal copies", kFree + 1, false, 0x0FFFFFFF},
+        {"equal copies, free wins", kFree + 1, true, 0x0FFFFFFF},
+        {"differ, second wins", kFree, false, 0x1234},
+        {"differ, one free: free wins", kFree, true, 0},
+        {"differ, none free", kFree + 2, true, 0x3333},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Next(c.cluster, c.freeWins), c.want);
+    }
+    *ctx->fatSecondCopyOnly = true;
+    EXPECT_EQ(Next(kFree, true), 0x1234u) << "second copy only";
+    ctx->drive.FatCount = 1;
+    EXPECT_EQ(Next(kFree, true), 0u) << "one copy";
+    EXPECT_EQ(Next(kFree + 2, false), 0x2222u);
+    ctx->drive.Fat32Found = 0;
+    EXPECT_EQ(Next(kFree + 2, false), kFree + 3) << "no table: the next cluster";
+}
+
+TEST_F(RawFatTableTest, AnUnreadableCopyFallsBackAndNoneIsNoAnswer) {
+    // The same image through a device whose first table copy fails where kFree lies.
+    const std::vector<std::uint8_t> bytes = img.Read(0, 40 << 20);
+    const DriveInfo& d = ctx->drive;
+    const std::int64_t entry = static_cast<std::int64_t>(d.FatReserved) * 512 + std::int64_t{kFree} * 4;
+    const std::int64_t second = entry + std::int64_t{d.FatSize} * 512;
+    for (const bool both : {false, true}) {
+        SCOPED_TRACE(both);
+        std::vector<test::ByteRange> bad{{entry, 4}};
+        if (both) bad.push_back({second, 4});
+        ctx->raw->Open(std::make_shared<test::FailingSource>(std::make_shared<MemorySource>(bytes), bad));
+        const auto v = Next(kFree + 4096, false); // another page of the table
+        if (both)
+            EXPECT_FALSE(Next(kFree, false).has_value());
+        else
+            EXPECT_EQ(Next(kFree, true), 0x1234u) << "copy 2 read instead of copy 1: the copies agree";
+        EXPECT_TRUE(v.has_value());
+    }
+}
+
+TEST_F(RawFatTableTest, ConditionCountsFreeAndEndClustersOnly) {
+    // 3 clusters from kFree + 10: the second links on (in use), the third is free.
+    EXPECT_EQ(RawCondition(*ctx, kFree + 10, 3 * 512), 66);
+    EXPECT_EQ(RawCondition(*ctx, kFree + 10, 0), 100);
+    EXPECT_EQ(RawCondition(*ctx, kFree + 12, 2 * 512 - 1), 100);
+    // Past the volume's cluster count (its total bytes in clusters) nothing counts.
+    const auto last = static_cast<std::uint32_t>(ctx->drive.FatClusters);
+    EXPECT_EQ(RawCondition(*ctx, last - 1, 4 * 512), 50);
+    ctx->drive.FatSectorsPerCluster = 0;
+    EXPECT_EQ(RawCondition(*ctx, kFree, 512), kConditionUnknown);
+}
+
+TEST(RawFatData, FailuresAreReportedAndNeverRatedExcellent) {
+    FatTestImage img;
+    LOAD_FAT_FIXTURE_OR_SKIP(img, "fat32");
+    const auto manifest = test::LoadManifest("fat32");
+    const std::int64_t cut = 795648; // inside /big-chain.txt
+    img.Truncate(cut);
+    Session& s = img.Open();
+    s.settings.dtex = true;
+    ScanContext& ctx = OpenRaw(s);
+    AnalyzeFat32Tables(ctx);
+    for (const ManifestRow& row : manifest) {
+        if (row.Folder() || row.size == 0 || row.state != "deleted" || row.overwritten != "no") continue;
+        const FileInfo* f = FindRecord(s, ExpectedPath(row, manifest, false));
+        if (!f) continue;
+        if (img.ClusterOffset(FirstCluster(row)) + 512 > cut) EXPECT_LT(f->Condition, 100) << row.path;
+    }
+    const FileInfo* big = FindRecord(s, "/big-chain.txt");
+    ASSERT_NE(big, nullptr);
+    test::VectorSink sink;
+    EXPECT_EQ(CopyRawFatFileData(ctx, *big, sink, true), kReadVolumeError);
+    EXPECT_EQ(sink.bytes.size(), static_cast<std::size_t>(big->Size)) << "zeros where the image ends";
+
+    FileInfo far = *big;
+    far.Location = 0x0FFFFFF8; // an end-of-chain value as first cluster
+    test::VectorSink none;
+    EXPECT_EQ(CopyRawFatFileData(ctx, far, none, true), kReadVolumeError);
+    EXPECT_TRUE(none.bytes.empty());
+
+    test::VectorSink full(100);
+    EXPECT_EQ(CopyRawFatFileData(ctx, *big, full, true), kReadWriteFailed);
+
+    ctx.drive.DeviceName = "/nonexistent/dorvane.img";
+    test::VectorSink unopened;
+    EXPECT_EQ(CopyRawFatFileData(ctx, *big, unopened, true), kReadDiskOpen);
+}
+
+// Entries recognised in a raw block, on a drive without a FAT32 boot sector.
+class FatEntryBlock : public testing::Test {
+  protected:
+    using Slot = std::array<std::uint8_t, 32>;
+    static constexpr std::uint16_t kJan2020 = (40 << 9) | (1 << 5) | 1;
+
+    void SetUp() override {
+        own.drive.SectorBytes = 512;
+        own.drive.FatClusters = 1000;
+        own.drive.FatDataStart = 5000;
+        scan = FatEntryScan::Begin(own.ctx);
+    }
+    static Slot Short(const char* name11, std::uint32_t cluster, std::uint32_t size, std::uint8_t attr = 0x20,
+                      std::uint16_t created = kJan2020) {
+        Slot e{};
+        std::memcpy(e.data(), name11, 11);
+        e[11] = attr;
+        e[16] = static_cast<std::uint8_t>(created);
+        e[17] = static_cast<std::uint8_t>(created >> 8);
+        e[20] = static_cast<std::uint8_t>(cluster >> 16);
+        e[21] = static_cast<std::uint8_t>(cluster >> 24);
+        e[26] = static_cast<std::uint8_t>(cluster);
+        e[27] = static_cast<std::uint8_t>(cluster >> 8);
+        for (int i = 0; i < 4; ++i)
+            e[28 + i] = static_cast<std::uint8_t>(size >> (8 * i));
+        e[24] = e[16];
+        e[25] = e[17];
+        return e;
+    }
+    // A long-name piece holding up to 13 ASCII characters.
+    static Slot Piece(std::uint8_t first, const std::string& text) {
+        Slot e{};
+        e[0] = first;
+        e[11] = 0x0F;
+        static constexpr int kAt[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
+        for (std::size_t i = 0; i < 13; ++i) {
+            const std::uint16_t u = i < text.size()    ? static_cast<std::uint8_t>(text[i])
+                                    : i == text.size() ? 0
+                                                       : 0xFFFF;
+            e[kAt[i]] = static_cast<std::uint8_t>(u);
+            e[kAt[i] + 1] = static_cast<std::uint8_t>(u >> 8);
+        }
+        return e;
+    }
+    std::vector<std::string> Examine(const std::vector<Slot>& slots, std::int64_t sector = 0) {
+        std::vector<std::uint8_t> block;
+        for (const Slot& e : slots)
+            block.insert(block.end(), e.begin(), e.end());
+        const std::size_t before = session.catalogue.Count();
+        ExamineFatEntries(own.ctx, scan, block.data(), block.size(), sector);
+        std::vector<std::string> names;
+        for (std::size_t i = before; i < session.catalogue.Count(); ++i)
+            names.push_back(session.catalogue.At(i).Name);
+        return names;
+    }
+
+    Session session;
+    test::OwnContext own{session};
+    FatEntryScan scan;
+};
+
+TEST_F(FatEntryBlock, AcceptsPlausibleEntriesOnly) {
+    using Names = std::vector<std::string>;
+    struct Case {
+        const char* what;
+        Slot entry;
+        Names want;
+    } cases[] = {
+        {"live short name", Short("README  TXT", 10, 100), {"README.TXT"}},
+        {"deleted short name",
+         Short("\xE5"
+               "ELETED TXT",
+               11, 100),
+         {"_ELETED.TXT"}},
+        {"no attributes", Short("PLAIN   TXT", 12, 100, 0x00), {}},
+        {"a folder", Short("FOLDER     ", 13, 0, 0x10), {}},
+        {"created before 2000", Short("OLD     TXT", 14, 100, 0x20, (19 << 9) | (1 << 5) | 1), {}},
+        {"created after now", Short("LATER   TXT", 15, 100, 0x20, (70 << 9) | (1 << 5) | 1), {}},
+        {"cluster 0", Short("ZERO    TXT", 0, 100), {}},
+        {"cluster past the volume", Short("FAR     TXT", 1000, 100), {}},
+        {"hostile high word", Short("HIGH    TXT", 0xFFFF0010, 100), {}},
+        {"size 0", Short("EMPTY   TXT", 16, 0), {}},
+        {"lower case", Short("readme  txt", 17, 100), {}},
+        {"blank inside", Short("READ ME TXT", 18, 100), {}},
+        {"a question mark", Short("READ?   TXT", 19, 100), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Examine({c.entry}), c.want);
+    }
+    ASSERT_EQ(session.catalogue.Count(), 2u);
+    const FileInfo& first = session.catalogue.At(0);
+    EXPECT_EQ(first.RecordId, -1);
+    EXPECT_EQ(session.catalogue.At(1).RecordId, -2);
+    EXPECT_EQ(first.Source, kSourceRawFat);
+    EXPECT_EQ(first.Location, 10);
+    EXPECT_EQ(first.Size, 100);
+    EXPECT_EQ(first.ParentId, 0);
+    EXPECT_EQ(first.Condition, kConditionUnknown) << "no FAT32 table to rate by";
+    EXPECT_EQ(Examine({Short("AGAIN   TXT", 10, 100)}), Names{}) << "a first cluster is listed once";
+}
+
+TEST_F(FatEntryBlock, LongNamesAreGatheredFromTheirPieces) {
+    const std::vector<std::string> deleted = Examine({Piece(0xE5, "name.txt"), Piece(0xE5, "A deleted lon"),
+                                                      Short("\xE5"
+                                                            "DELET~1TXT",
+                                                            20, 10)});
+    EXPECT_EQ(deleted, std::vector<std::string>{"A deleted lonname.txt"});
+    const std::vector<std::string> live =
+        Examine({Piece(0x42, "ame.txt"), Piece(0x01, "A live long n"), Short("ALIVEL~1TXT", 21, 10)});
+    EXPECT_EQ(live, std::vector<std::string>{"A live long name.txt"});
+    // Pieces of a deleted name cut by a live one: the live name starts afresh.
+    const std::vector<std::string> mixed =
+        Examine({Piece(0xE5, "lost"), Piece(0x41, "kept.txt"), Short("KEPT    TXT", 22, 10)});
+    EXPECT_EQ(mixed, std::vector<std::string>{"kept.txt"});
+    EXPECT_TRUE(Examine({Piece(0xE5, "at the end")}).empty());
+    std::uint8_t tiny[31] = {};
+    ExamineFatEntries(own.ctx, scan, tiny, sizeof tiny, 0);
+}
+
+TEST_F(FatEntryBlock, AVolumeLabelMarksWhereTheDataAreaBegins) {
+    Slot label = Short("OLDVOL     ", 0, 0, 0x08, 0);
+    label[24] = static_cast<std::uint8_t>(kJan2020);
+    label[25] = static_cast<std::uint8_t>(kJan2020 >> 8);
+    std::vector<Slot> slots(40, Slot{});
+    slots[33] = label; // sector 2 of a block starting at sector 1000
+    EXPECT_TRUE(Examine(slots, 1000).empty());
+    EXPECT_EQ(own.drive.FatDataStart, 1002u);
+    EXPECT_TRUE(Examine(slots, 4000).empty());
+    EXPECT_EQ(own.drive.FatDataStart, 1002u) << "only lowered";
+    own.drive.Fat32Found = 1;
+    EXPECT_TRUE(Examine(slots, 10).empty());
+    EXPECT_EQ(own.drive.FatDataStart, 1002u) << "a boot sector's value stays";
+}
+
+} // namespace
+} // namespace dorvane
