@@ -49,35 +49,35 @@ EOF
 }
 
 # 500 folders of 1,000 entries (long names in half of them), 1-4 KiB each; every fifth
-# file deleted.
+# file deleted. Long names differ in their first six characters: names sharing them make
+# mtools search for a free "~N" short name across the whole folder for every file.
 fat_image() {
     local img="$dir/fat32-$fat_files.img" tree="$dir/tree"
     [ -f "$img" ] && { echo "$img"; return; }
-    echo "building $img (takes several minutes)" >&2
+    echo "building $img (takes a few minutes)" >&2
     rm -rf "$tree"
     python3 - "$tree" "$fat_files" <<'EOF'
 import os, random, sys
 root, total = sys.argv[1], int(sys.argv[2])
 rng = random.Random(1)
 blob = rng.randbytes(4096)
+doomed = open(root + ".delete", "w")
 for i in range(total):
     d = i // 1000
-    folder = os.path.join(root, ("Folder %04d with a long name" % d) if d % 2 else "DIR%04d" % d)
+    folder = ("Folder %04d with a long name" % d) if d % 2 else "DIR%04d" % d
     if i % 1000 == 0:
-        os.makedirs(folder)
-    leaf = ("Document number %07d.txt" % i) if d % 2 else "F%07d.DAT" % i
-    with open(os.path.join(folder, leaf), "wb") as out:
+        os.makedirs(os.path.join(root, folder))
+    leaf = ("%07d Document.txt" % i) if d % 2 else "F%07d.DAT" % i
+    with open(os.path.join(root, folder, leaf), "wb") as out:
         out.write(blob[: 1024 + (i % 3072)])
+    if i % 5 == 0:
+        doomed.write("::/%s/%s\0" % (folder, leaf))
 EOF
     local kib=$(( (fat_files * 5 / 2) + 262144 ))
     mkfs.fat -C -F 32 -s 4 -n SCALE "$img.tmp" "$kib" >/dev/null
     (cd "$tree" && mcopy -s -i "$img.tmp" ./* ::/)
-    for d in $(seq 0 $(( fat_files / 1000 - 1 ))); do
-        local name; name=$(printf 'DIR%04d' "$d")
-        [ $((d % 2)) -eq 1 ] && name=$(printf 'Folder %04d with a long name' "$d")
-        mdel -i "$img.tmp" "::/$name/*0.*" "::/$name/*5.*" 2>/dev/null || true
-    done
-    rm -rf "$tree"
+    xargs -0 -n 1000 mdel -i "$img.tmp" <"$tree.delete"
+    rm -rf "$tree" "$tree.delete"
     mv "$img.tmp" "$img"
     echo "$img"
 }
