@@ -51,9 +51,12 @@ bool Between(double t, const FatEntryScan& s) {
     return t > s.dateFloor && t < s.now;
 }
 
+// mkfs.fat stamps the label with a creation time as well; Windows leaves it 0.
 bool VolumeLabel(const ByteReader& r, const FatEntryScan& s) {
     if (r.u8(11) != kAttrVolume) return false;
-    if (r.u16(14) || r.u16(16) || r.u8(12) || r.u8(13) || r.u16(20) || r.u16(26) || r.u32(28)) return false;
+    if (r.u8(12) || r.u8(13) || r.u16(20) || r.u16(26) || r.u32(28)) return false;
+    const bool noCreation = r.u16(14) == 0 && r.u16(16) == 0;
+    if (!noCreation && !Between(DosDateTime(r.u16(16), r.u16(14)), s)) return false;
     return Between(DosDateTime(r.u16(24), r.u16(22)), s);
 }
 

@@ -106,6 +106,17 @@ struct Probe {
         return Kind::None;
     }
 
+    // The backup of a volume with larger sectors than the image claims lies at 6 of its own
+    // sectors; taken only when it says that sector size.
+    void BackupOfLargerSectors(std::int64_t regionStart) {
+        if (reader.IsBlockDevice()) return;
+        for (const std::uint32_t bps : {1024u, 2048u, 4096u}) {
+            if (d.Fat32Found || bps <= d.SectorBytes) continue;
+            if (!Read(regionStart + kFat32BackupSector * bps) || !IsFat32BootSector(sector)) continue;
+            if (ByteReader(sector.data(), sector.size()).u16(0x0B) == bps) TakeFat32();
+        }
+    }
+
     bool BothFound() const { return d.Fat32Found && d.NtfsFound; }
 
     // The three places shifted by delta; a find moves the region when the other kind is
@@ -218,6 +229,7 @@ bool ProbeVolume(DriveInfo& d, RawReader& reader) {
     // The sector size may have changed with what the primary said.
     const std::int64_t ss = d.SectorBytes;
     if (!d.Fat32Found) p.Test(r + kFat32BackupSector * ss, true, false);
+    p.BackupOfLargerSectors(r);
     if (!d.NtfsFound) p.Test(e - s, false, true);
     p.Shifted(r, e, s, kTrackShift);
     p.Shifted(r, e, s, -kTrackShift);

@@ -89,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(Images, RecoveryFixture,
                          ::testing::Values(Image{"fat12", false}, Image{"fat16", false},
                                            Image{"fat32", false}, Image{"fat16_1k_sector", false},
                                            Image{"fat12_2k_sector", false}, Image{"fat16_4k_sector", false},
-                                           Image{"ntfs", true}, Image{"ntfs_512", true}),
+                                           Image{"fat32_4k_sector", false}, Image{"ntfs", true},
+                                           Image{"ntfs_512", true}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 } // namespace

@@ -334,14 +334,19 @@ TEST(ClusterScanRaw, FindsTheNtfsRecordsAndTheOldFatEntriesNumberedAboveThem) {
             EXPECT_EQ(Sha(bytes), row.sha256);
             ++ntfs;
         }
-        // The surface finds FAT entries without their folders, under their long names. Their
-        // bytes are not compared: with both FAT boot sectors gone, where the data area
-        // starts is a guess (mkfs.fat's volume label carries a creation date, so it is not
-        // taken for one).
+        // The surface finds FAT entries without their folders, under their long names. With
+        // both FAT boot sectors gone, the old root's volume label says where the data starts.
         const std::string name = row.path.substr(row.path.rfind('/') + 1);
         if (row.Has("fat") && !row.Folder() && row.size > 0 && !row.Has("lost-first-char") &&
-            !row.Has("entry-lost") && fatByName.count(name))
+            !row.Has("entry-lost") && row.overwritten == "no" && fatByName.count(name)) {
+            std::vector<std::uint8_t> bytes;
+            const auto [from, to] = fatByName.equal_range(name);
+            bool same = false;
+            for (auto it = from; it != to && !same; ++it)
+                same = Recover(s, *it->second, bytes) == kReadOk && Sha(bytes) == row.sha256;
+            EXPECT_TRUE(same);
             ++fat;
+        }
     }
     EXPECT_EQ(ntfs, 3);
     EXPECT_GT(fat, 20);

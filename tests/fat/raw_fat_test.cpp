@@ -58,7 +58,9 @@ void ExpectWalkGivesFilesBack(Session& s, ScanContext& ctx, const std::vector<Ma
         ASSERT_NE(f, nullptr);
         EXPECT_EQ(f->Source, kSourceRawFat);
         EXPECT_EQ(f->Exists, row.state == "live");
-        if (row.state == "live") EXPECT_EQ(f->Condition, 100);
+        if (row.state == "live") {
+            EXPECT_EQ(f->Condition, 100);
+        }
         test::VectorSink sink;
         EXPECT_EQ(CopyRawFatFileData(ctx, *f, sink, true), kReadOk);
         EXPECT_EQ(test::Sha256Hex(sink.bytes), row.sha256);
@@ -67,11 +69,14 @@ void ExpectWalkGivesFilesBack(Session& s, ScanContext& ctx, const std::vector<Ma
     EXPECT_GT(checked, 20);
 }
 
-TEST(RawFatWalk, AVolumeWithoutItsBootSectorGivesItsFilesBackWithTheirFolders) {
+// fat32_4k_sector keeps its backup at 6 of its own 4 KiB sectors.
+class RawFatWalkNoBoot : public testing::TestWithParam<const char*> {};
+
+TEST_P(RawFatWalkNoBoot, AVolumeWithoutItsBootSectorGivesItsFilesBackWithTheirFolders) {
     FatTestImage img;
-    LOAD_FAT_FIXTURE_OR_SKIP(img, "fat32");
+    LOAD_FAT_FIXTURE_OR_SKIP(img, GetParam());
     img.Patch(0, std::vector<std::uint8_t>(512, 0));
-    const auto manifest = test::LoadManifest("fat32");
+    const auto manifest = test::LoadManifest(GetParam());
     Session& s = img.Open();
     s.settings.dtex = true;
     ScanContext& ctx = OpenRaw(s);
@@ -97,6 +102,8 @@ TEST(RawFatWalk, AVolumeWithoutItsBootSectorGivesItsFilesBackWithTheirFolders) {
     for (std::size_t i = 0; i < s.catalogue.Count(); ++i)
         EXPECT_FALSE(s.catalogue.At(i).Exists) << s.catalogue.At(i).Name;
 }
+
+INSTANTIATE_TEST_SUITE_P(Images, RawFatWalkNoBoot, ::testing::Values("fat32", "fat32_4k_sector"));
 
 TEST(RawFatWalk, APartitionRecordedOneTrackEarlyIsFoundAndWalked) {
     FatTestImage img;
@@ -264,7 +271,9 @@ TEST(RawFatData, FailuresAreReportedAndNeverRatedExcellent) {
         if (row.Folder() || row.size == 0 || row.state != "deleted" || row.overwritten != "no") continue;
         const FileInfo* f = FindRecord(s, ExpectedPath(row, manifest, false));
         if (!f) continue;
-        if (img.ClusterOffset(FirstCluster(row)) + 512 > cut) EXPECT_LT(f->Condition, 100) << row.path;
+        if (img.ClusterOffset(FirstCluster(row)) + 512 > cut) {
+            EXPECT_LT(f->Condition, 100) << row.path;
+        }
     }
     const FileInfo* big = FindRecord(s, "/big-chain.txt");
     ASSERT_NE(big, nullptr);
@@ -416,9 +425,18 @@ TEST_F(FatEntryBlock, AVolumeLabelMarksWhereTheDataAreaBegins) {
     EXPECT_EQ(own.drive.FatDataStart, 1002u);
     EXPECT_TRUE(Examine(slots, 4000).empty());
     EXPECT_EQ(own.drive.FatDataStart, 1002u) << "only lowered";
+    // mkfs.fat stamps its label with a creation time too; one from the future is no label.
+    slots[33][14] = slots[33][22];
+    slots[33][16] = slots[33][24];
+    slots[33][17] = slots[33][25];
+    EXPECT_TRUE(Examine(slots, 500).empty());
+    EXPECT_EQ(own.drive.FatDataStart, 502u);
+    slots[33][17] = 0xF0; // 2100
+    EXPECT_TRUE(Examine(slots, 300).empty());
+    EXPECT_EQ(own.drive.FatDataStart, 502u);
     own.drive.Fat32Found = 1;
     EXPECT_TRUE(Examine(slots, 10).empty());
-    EXPECT_EQ(own.drive.FatDataStart, 1002u) << "a boot sector's value stays";
+    EXPECT_EQ(own.drive.FatDataStart, 502u) << "a boot sector's value stays";
 }
 
 } // namespace

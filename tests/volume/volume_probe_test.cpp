@@ -106,6 +106,20 @@ TEST_F(VolumeProbeTest, NtfsPrimaryAndTheBackupInTheLastSector) {
     }
 }
 
+// mkfs.fat -S 4096 keeps the backup at 6 of its own sectors, not at 6 x 512 bytes.
+TEST_F(VolumeProbeTest, TheFat32BackupOfA4KSectorVolume) {
+    const std::string path = Fixture("fat32_4k_sector");
+    const std::int64_t size = static_cast<std::int64_t>(fs::file_size(path));
+    WriteAt(path, 0, Bytes(512, 0));
+    DriveInfo d = Drive(path, 0, size);
+    ASSERT_TRUE(Probe(d));
+    EXPECT_EQ(d.Fat32Found, 1);
+    EXPECT_EQ(d.SectorBytes, 4096u);
+    EXPECT_EQ(d.FatSectorsPerCluster, 1u);
+    EXPECT_EQ(d.TotalSectors, size / 4096);
+    EXPECT_GT(d.FatDataStart, 0u);
+}
+
 // A volume whose recorded start is one track before (or after) its boot sector.
 TEST_F(VolumeProbeTest, AShiftedVolumeMovesItsRegion) {
     const Bytes fat = ReadFile(Fixture("fat32"));
