@@ -73,7 +73,7 @@ for i in range(total):
     if i % 5 == 0:
         doomed.write("::/%s/%s\0" % (folder, leaf))
 EOF
-    local kib=$(( (fat_files * 5 / 2) + 262144 ))
+    local kib=$(( fat_files * 4 + 262144 ))
     mkfs.fat -C -F 32 -s 4 -n SCALE "$img.tmp" "$kib" >/dev/null
     (cd "$tree" && mcopy -s -i "$img.tmp" ./* ::/)
     xargs -0 -n 1000 mdel -i "$img.tmp" <"$tree.delete"

@@ -77,7 +77,9 @@ RawResult RawReader::RawRead(void* dest, std::uint64_t count, std::int64_t offse
         return {true, count, 0};
     }
     const RawResult r = DeviceRead(dest, count, offset);
-    if (r.ok) {
+    // The scan's large blocks are never read twice: copying them would cost as much as the
+    // read itself.
+    if (r.ok && r.bytes <= kMaxCachedRead) {
         const auto* p = static_cast<const std::uint8_t*>(dest);
         last_.bytes.assign(p, p + r.bytes);
         last_.offset = offset;

@@ -50,8 +50,11 @@ class RawReader {
     std::int64_t DeviceLength() const { return device_ ? device_->Length() : 0; }
     bool IsBlockDevice() const { return device_ && device_->IsBlockDevice(); }
 
+    // Reads up to this size are kept for a read of the same block again.
+    static constexpr std::uint64_t kMaxCachedRead = 64u << 10;
+
     // count bytes at absolute offset; the same offset again with no larger count comes
-    // from the block cache.
+    // from the block cache (reads up to kMaxCachedRead).
     RawResult RawRead(void* dest, std::uint64_t count, std::int64_t offset);
     // count bytes at offset from drive.RegionStart, read as the whole sectors
     // (drive.SectorBytes) that cover them. Fails when SectorBytes is 0.
