@@ -43,17 +43,30 @@ bool Covers(std::int64_t clusters, std::int64_t sectorsPerCluster, std::uint32_t
     return SaturatingMul(SaturatingMul(clusters, sectorsPerCluster), std::int64_t{sectorBytes}) >= size;
 }
 
-// Where the data of a record found near the second of several $MFT copies lies: from the
-// copy before it, as when an older volume's MFT was met first.
+std::int64_t Distance(std::int64_t a, std::int64_t b) {
+    return a > b ? a - b : b - a;
+}
+
+// Where the data of a found record lies. The record 0 of its own MFT says where its
+// volume starts, wherever that is in the region (a lost partition in an unallocated
+// stretch). Without it, a record found near the second of several $MFT copies reads from
+// the copy before it, as when an older volume's MFT was met first.
 std::int64_t DataBase(const DriveInfo& d, const FileInfo& file) {
-    const auto& at = d.MftPositions;
-    if (at.size() < 2 || d.SectorBytes == 0) return 0;
+    if (d.SectorBytes == 0) return 0;
     const std::int64_t sectorsPerRecord =
         std::max<std::int64_t>(1, (d.RecordBytes ? d.RecordBytes : 1024) / d.SectorBytes);
     const std::int64_t mftStart = file.RecordSector - SaturatingMul(sectorsPerRecord, file.RecordId);
+    const FoundMftStart* own = nullptr;
+    for (const FoundMftStart& m : d.MftStarts)
+        if (Distance(mftStart, m.Sector) < kNearMft &&
+            (!own || Distance(mftStart, m.Sector) < Distance(mftStart, own->Sector)))
+            own = &m;
+    if (own) return own->VolumeOffset;
+    const auto& at = d.MftPositions;
+    if (at.size() < 2) return 0;
     for (std::size_t i = 1; i < at.size(); ++i) {
-        const std::int64_t distance = mftStart > at[i] ? mftStart - at[i] : at[i] - mftStart;
-        if (distance < kNearMft) return SaturatingMul(at[i - 1], std::int64_t{d.SectorBytes});
+        if (Distance(mftStart, at[i]) < kNearMft)
+            return SaturatingMul(at[i - 1], std::int64_t{d.SectorBytes});
     }
     return 0;
 }

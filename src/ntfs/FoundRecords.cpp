@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
 #include <cstring>
 #include <optional>
 #include <string_view>
 
 #include "base/ByteReader.h"
+#include "base/CheckedMath.h"
 #include "base/MessageIds.h"
 #include "base/NoCase.h"
 #include "base/Utf16.h"
@@ -122,6 +124,29 @@ std::int64_t SizeBelow(std::int64_t size, std::int64_t totalBytes) {
     return size >= 0 && size < totalBytes ? size : 0;
 }
 
+// Where the volume of a "$MFT" record 0 found at sector starts: the record lies at its
+// MFT's first cluster, which its own first run names. Nothing for a record that says
+// otherwise than a sound $MFT would.
+std::optional<std::int64_t> MftVolumeOffset(const ByteReader& rec, std::int64_t sector,
+                                            std::uint32_t sectorBytes) {
+    const auto data = FirstOfType(rec, kData);
+    if (!data || !data->NonResident() || data->FirstVcn() != 0 || data->LastVcn() < 0) return std::nullopt;
+    const std::int64_t clusters = data->LastVcn() + 1;
+    const std::int64_t allocated = data->AllocatedSize();
+    if (allocated <= 0 || allocated % clusters != 0) return std::nullopt;
+    const std::int64_t clusterBytes = allocated / clusters;
+    if (clusterBytes < 512 || clusterBytes > (2 << 20) ||
+        !std::has_single_bit(static_cast<std::uint64_t>(clusterBytes)))
+        return std::nullopt;
+    std::vector<Run> runs;
+    DecodeRuns(*data, runs);
+    if (runs.empty() || runs.front().Hole()) return std::nullopt;
+    const auto at = CheckedMul(sector, std::int64_t{sectorBytes});
+    const auto mft = CheckedMul(runs.front().Lcn, clusterBytes);
+    if (!at || !mft || *mft > *at) return std::nullopt;
+    return *at - *mft;
+}
+
 } // namespace
 
 FoundRecords::FoundRecords(ScanContext& ctx) : ctx_(ctx), bias_(static_cast<int>(-ctx.utcOffset / 60)) {}
@@ -130,6 +155,7 @@ void FoundRecords::Start() {
     DriveInfo& d = ctx_.drive;
     d.ExtensionRecords.clear();
     d.MftPositions.clear();
+    d.MftStarts.clear();
     recordBytes_ = UsableRecordBytes(d.RecordBytes);
     const std::uint64_t cluster = std::uint64_t{d.NtfsSectorsPerCluster} * d.SectorBytes;
     step_ = cluster == 0 ? recordBytes_
@@ -225,7 +251,12 @@ void FoundRecords::Examine(const std::uint8_t* at, std::int64_t sector, std::siz
     if (!info || info->NonResident()) return;
     std::string name;
     AppendUtf16Le(chosen.Name, name);
-    if (name == "$MFT" && d.MftPositions.size() < kMftPositionsMax) d.MftPositions.push_back(blockStart_);
+    if (name == "$MFT" && d.MftPositions.size() < kMftPositionsMax) {
+        d.MftPositions.push_back(blockStart_);
+        if (rec.u32(kRecordNumber) == 0)
+            if (const auto offset = MftVolumeOffset(rec, sector, d.SectorBytes ? d.SectorBytes : 512))
+                d.MftStarts.push_back({sector, *offset});
+    }
     if (SystemName(name)) return;
 
     const std::uint16_t flags = RecordFlags(rec);

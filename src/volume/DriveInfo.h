@@ -17,6 +17,13 @@ struct FoundExtensionRecord {
     std::vector<std::uint8_t> Record;
 };
 
+// A "$MFT" record 0 met by the cluster scan: the sector it lies in (from RegionStart) and
+// where the volume it describes starts by its own first run (bytes from RegionStart).
+struct FoundMftStart {
+    std::int64_t Sector = 0;
+    std::int64_t VolumeOffset = 0;
+};
+
 struct DriveInfo {
     std::uint32_t DiskNumber = 0;
     std::int64_t ExtentOffset = 0;
@@ -61,6 +68,7 @@ struct DriveInfo {
     std::uint32_t RecordBytes = 0;
     std::vector<FoundExtensionRecord> ExtensionRecords;
     std::vector<std::int64_t> MftPositions; // first sectors of the blocks that held a "$MFT" record
+    std::vector<FoundMftStart> MftStarts;
 
     bool Unallocated() const { return !PhysicalPath.empty(); }
 };
