@@ -38,7 +38,8 @@ std::int64_t CountFreeFat(const TableRead& read, std::int64_t tableOffset, std::
         return freeCount;
     }
     const int bytes = width / 8;
-    buf.resize(static_cast<std::size_t>(kChunk));
+    // A small table needs no megabyte of buffer.
+    buf.resize(static_cast<std::size_t>(std::min(kChunk, tableBytes)));
     for (std::int64_t pos = 0; pos < tableBytes; pos += kChunk) {
         const std::size_t want = static_cast<std::size_t>(std::min(kChunk, tableBytes - pos));
         if (read(buf.data(), want, tableOffset + pos) != want) return -1;

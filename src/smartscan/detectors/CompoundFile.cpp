@@ -127,7 +127,8 @@ Measurement MeasureCompoundFile(CarveContext& cx, SmartStream& stream, std::uint
             for (std::uint64_t i = 0; i < perSector; ++i) {
                 const std::uint32_t t = d.u32(4 * i);
                 if (t > kLastSectorNumber) continue;
-                if (cx.tableSectors.size() >= kMaxTableSectors) return {};
+                // More than the header counts can never match it: a looping chain ends here.
+                if (cx.tableSectors.size() >= tableCount) return {};
                 cx.tableSectors.push_back(t);
             }
             s = d.u32(4 * perSector);
