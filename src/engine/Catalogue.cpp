@@ -136,7 +136,6 @@ SharedText Catalogue::InternFolder(std::string_view folder) {
 std::int32_t Catalogue::RegisterFolder(std::int32_t position, std::int32_t location, const std::string& name,
                                        bool deleted, std::int32_t parentId) {
     auto& folders = impl_->folders;
-    if (folders.size() % kFolderGrowth == 0) folders.reserve(folders.size() + kFolderGrowth);
     FolderInfo f;
     f.Id = position + kRootFolderId;
     f.Location = location;

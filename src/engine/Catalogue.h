@@ -31,7 +31,6 @@ enum SortColumn : int {
 class Catalogue {
   public:
     static constexpr std::size_t kFileGrowth = 1'000'000;
-    static constexpr std::size_t kFolderGrowth = 100'000;
     static constexpr int kFolderPathSteps = 20;
     static constexpr std::int32_t kRootFolderId = 5;
     static constexpr std::uint8_t kDriveGone = 255;

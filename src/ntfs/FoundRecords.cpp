@@ -347,7 +347,6 @@ bool FoundRecords::ReadListValue(const Attribute& list, std::vector<std::uint8_t
 void FoundRecords::AddFolderEntry(std::int32_t id, const std::string& name, std::int32_t parent,
                                   bool deleted) {
     auto& table = ctx_.FolderTable();
-    if (table.size() == table.capacity()) table.reserve(table.size() + Catalogue::kFolderGrowth);
     FolderInfo f;
     f.Id = id;
     f.FsType = ctx_.drive.FsType;

@@ -12,10 +12,6 @@ namespace dorvane {
 
 using namespace ntfs;
 
-namespace {
-constexpr std::size_t kFolderGrowth = 100000;
-} // namespace
-
 NtfsFolders::NtfsFolders(ScanContext& ctx, NtfsVolume& volume)
     : ctx_(ctx), table_(ctx.FolderTable()), volume_(volume) {
     for (std::size_t i = 0; i < table_.size(); ++i)
@@ -44,7 +40,6 @@ std::int64_t NtfsFolders::Folder(std::uint32_t n) {
         f.Deleted = 1;
     }
     auto& table = table_;
-    if (table.size() == table.capacity()) table.reserve(table.size() + kFolderGrowth);
     table.push_back(std::move(f));
     index_.emplace(static_cast<std::int32_t>(n), table.size() - 1);
     return static_cast<std::int64_t>(table.size() - 1);

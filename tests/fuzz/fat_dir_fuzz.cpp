@@ -41,7 +41,7 @@ struct Layout {
 constexpr Layout kLayouts[3] = {
     {1, 1024, 1, 3, 64, "FAT12   "},  // about 1,000 clusters: 12-bit entries
     {1, 4300, 1, 17, 64, "FAT16   "}, // over 4,087 clusters: 16-bit entries
-    {2, 66000, 32, 520, 0, "FAT32   "},
+    {2, 8256, 32, 64, 0, "FAT32   "}, // 32-bit entries by its type; small, so that inputs run fast
 };
 
 void Put(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v, int width) {
