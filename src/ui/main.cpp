@@ -10,6 +10,7 @@
 #include "base/MessageIds.h"
 #include "ui/CommandLine.h"
 #include "ui/DeviceWatcher.h"
+#include "ui/DialogHooks.h"
 #include "ui/QueueKey.h"
 #include "ui/SingleInstance.h"
 #include "ui/Ttool.h"
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
     windowOptions.admin = options.admin;
     ui::Ttool window(session, windowOptions);
     window.CheckImages(session.driveSources.Images);
+    ui::DialogHooks dialogs(window, session);
     QObject::connect(&instance, &ui::SingleInstance::QueueAdded, &window, &ui::Ttool::TakeQueuedFolders);
 
     ui::DeviceWatcher devices;

@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
         std::function<QObject*()> make;
     };
     const std::vector<Entry> classes = {
+        {"DialogsTest", [] { return dorvane::ui::test::MakeDialogsTest(); }},
         {"RulesTest", [] { return dorvane::ui::test::MakeRulesTest(); }},
         {"StartupTest", [] { return dorvane::ui::test::MakeStartupTest(); }},
         {"WindowTest", [] { return dorvane::ui::test::MakeWindowTest(); }},

@@ -3,6 +3,7 @@
 #include <QString>
 
 namespace dorvane::ui::test {
+QObject* MakeDialogsTest();
 QObject* MakeRulesTest();
 QObject* MakeStartupTest();
 QObject* MakeWindowTest();

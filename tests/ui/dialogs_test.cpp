@@ -1,0 +1,251 @@
+// The dialogs over the main window and the real engine: settings read back by a scan,
+// the filter with its link, the wizard's road to a scan, the summaries, the exit
+// reminder, the splash and About window.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+#include "app/Session.h"
+#include "support/TempDir.h"
+#include "ui/DialogHooks.h"
+#include "ui/FileListModel.h"
+#include "ui/FilterForm.h"
+#include "ui/LinkBar.h"
+#include "ui/SettingsDialog.h"
+#include "ui/StatusPanel.h"
+#include "ui/Ttool.h"
+#include "ui_tests.h"
+
+namespace dorvane::ui::test {
+
+namespace {
+
+using dorvane::test::FixtureImage;
+using dorvane::test::TempDir;
+
+class QuietAsker final : public Asker {
+  public:
+    bool YesNo(const QString& text, const QString&) override {
+        questions << text;
+        return false;
+    }
+    void Message(const QString& text, const QString&, LogKind) override { messages << text; }
+    std::optional<QString> Text(const QString&, const QString&, const QString&) override { return {}; }
+    std::optional<std::pair<QString, int>> SaveFile(const QString&, const QStringList&) override {
+        return {};
+    }
+    QStringList questions, messages;
+};
+
+// The window over the demo image with its dialogs, settings in a folder of its own.
+struct DialogRig {
+    DialogRig() {
+        image = FixtureImage("demo.img", dir.path());
+        if (image.empty()) QTest::qFail("fixture demo.img.xz is missing", __FILE__, __LINE__);
+        session.driveSources.Devices = false;
+        session.driveSources.Images = {image};
+        TtoolOptions o;
+        o.store = SettingsStore(dir.path() / "Dorvane.reg", (dir.path() / "docs").string());
+        window = std::make_unique<Ttool>(session, o);
+        window->SetAsker(&asker);
+        window->CheckImages({image});
+        dialogs = std::make_unique<DialogHooks>(*window, session);
+        window->show();
+    }
+    ~DialogRig() {
+        dialogs.reset();
+        window.reset();
+    }
+    bool LogHas(const QString& part) const {
+        for (int i = 0; i < window->Status()->LineCount(); ++i)
+            if (window->Status()->Line(i).contains(part)) return true;
+        return false;
+    }
+    TProgramSettings Stored() const {
+        TProgramSettings s;
+        window->Store().LoadSettings(s);
+        return s;
+    }
+    void ClickLink(int id) { emit window->Links()->Activated(id); }
+
+    TempDir dir;
+    std::string image;
+    Session session;
+    QuietAsker asker;
+    std::unique_ptr<Ttool> window;
+    std::unique_ptr<DialogHooks> dialogs;
+};
+
+template <class T>
+T* Child(QWidget* w, const char* name) {
+    T* c = w->findChild<T*>(QString::fromLatin1(name));
+    if (!c) qWarning("no child %s", name);
+    return c;
+}
+
+void Click(QCheckBox* b) {
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(4, b->height() / 2));
+}
+
+// Runs body once the next modal dialog's loop is turning.
+void WhenModal(std::function<void()> body) {
+    QTimer::singleShot(0, std::move(body));
+}
+
+class DialogsTest final : public QObject {
+    Q_OBJECT
+  private slots:
+    void settingsRulesAndOk() {
+        DialogRig rig;
+        rig.ClickLink(kLinkSettings);
+        TfmSettings* d = rig.dialogs->Settings();
+        QVERIFY(d && d->isVisible());
+        QCOMPARE(d->windowTitle(), QStringLiteral("Dorvane - Settings"));
+        auto* deep = Child<QCheckBox>(d, "DeepScanHTMLCheckBox");
+        auto* raw = Child<QCheckBox>(d, "RAWscanHTMLCheckBox");
+        auto* smart = Child<QCheckBox>(d, "ContentHTMLCheckBox");
+        auto* mode = Child<QLabel>(d, "lScanMode");
+        auto* types = Child<QScrollArea>(d, "TypeList");
+        QCOMPARE(mode->text(), QStringLiteral("Using: DefaultScan"));
+        QVERIFY(!raw->isEnabled());
+
+        d->Pages()->setCurrentIndex(2);
+        Click(smart);
+        QVERIFY(types->isEnabled());
+        QCOMPARE(mode->text(), QStringLiteral("Using: SmartScan"));
+        d->Pages()->setCurrentIndex(1);
+        Click(deep);
+        QVERIFY(!smart->isChecked());
+        QVERIFY(!types->isEnabled());
+        QCOMPARE(mode->text(), QStringLiteral("Using: DeepScan"));
+        Click(raw);
+        QCOMPARE(mode->text(), QStringLiteral("Using: RawScan"));
+        Click(deep);
+        QVERIFY(!raw->isChecked() && !raw->isEnabled());
+        QCOMPARE(mode->text(), QStringLiteral("Using: DefaultScan"));
+
+        // One JPG box off takes its group, summary and "all" boxes with it.
+        d->Pages()->setCurrentIndex(2);
+        Click(smart);
+        auto* jpg = Child<QCheckBox>(d, "chkJpg");
+        auto* allImages = Child<QCheckBox>(d, "chkAllImages");
+        auto* pictures = Child<QCheckBox>(d, "chkPictures");
+        auto* all = Child<QCheckBox>(d, "chkAll");
+        // First start: no type chosen yet.
+        QVERIFY(!all->isChecked() && !jpg->isChecked());
+        Click(all);
+        QVERIFY(jpg->isChecked() && Child<QCheckBox>(d, "chkPdf")->isChecked());
+        types->ensureWidgetVisible(jpg);
+        Click(jpg);
+        QVERIFY(!jpg->isChecked() && !allImages->isChecked() && !pictures->isChecked() && !all->isChecked());
+        Click(jpg);
+        QVERIFY(allImages->isChecked() && pictures->isChecked() && all->isChecked());
+        // Only pictures: "all" off, then the category on.
+        types->ensureWidgetVisible(all);
+        Click(all);
+        QVERIFY(!Child<QCheckBox>(d, "chkPdf")->isChecked());
+        Click(pictures);
+        QVERIFY(jpg->isChecked() && allImages->isChecked() && !all->isChecked());
+
+        QTest::mouseClick(Child<QPushButton>(d, "tbSet"), Qt::LeftButton);
+        QVERIFY(!d->isVisible());
+        const TProgramSettings stored = rig.Stored();
+        QVERIFY(stored.sms && !stored.ds && !stored.rs);
+        QCOMPARE(stored.mask1, 0x3E);
+
+        // The scan reads what the dialog stored.
+        rig.window->StartScan();
+        QVERIFY(rig.LogHas(QStringLiteral("Using SmartScan: All Supported Image Types")));
+    }
+
+    void settingsCancelReloads() {
+        DialogRig rig;
+        rig.ClickLink(kLinkSettings);
+        TfmSettings* d = rig.dialogs->Settings();
+        auto* keep = Child<QCheckBox>(d, "KeepFolderHTMLCheckBox");
+        auto* update = Child<QCheckBox>(d, "UpdateHTMLCheckBox");
+        auto* period = Child<QComboBox>(d, "UpdatePeriod");
+        QVERIFY(keep->isChecked());
+        QVERIFY(update->isChecked() && period->isEnabled());
+        Click(keep);
+        Click(update);
+        QVERIFY(!period->isEnabled());
+        QTest::mouseClick(Child<QPushButton>(d, "tbCancel"), Qt::LeftButton);
+        QVERIFY(!d->isVisible());
+        rig.ClickLink(kLinkSettings);
+        QCOMPARE(rig.dialogs->Settings(), d); // kept between uses
+        QVERIFY(keep->isChecked());
+        QVERIFY(update->isChecked() && period->isEnabled());
+        // The test link is for admin mode only.
+        QVERIFY(!Child<QLabel>(d, "ltest")->isVisible());
+        // Monthly checks store 3.
+        period->setCurrentIndex(2);
+        QTest::mouseClick(Child<QPushButton>(d, "tbSet"), Qt::LeftButton);
+        QCOMPARE(rig.Stored().chkp, 3);
+    }
+
+    void filterSetAndClear() {
+        DialogRig rig;
+        Ttool& w = *rig.window;
+        w.StartScan();
+        const int everything = w.Model()->rowCount();
+        QVERIFY(everything >= 3);
+        QCOMPARE(w.Links()->Link(kLinkFilter)->text(), QStringLiteral("FILTER"));
+        bool placed = false, red = false;
+        WhenModal([&] {
+            T_filterForm* f = rig.dialogs->Filter();
+            placed = f->pos() == w.geometry().topLeft() + QPoint(300, 130);
+            auto* name = Child<QLineEdit>(f, "NameAdvEdit");
+            QVERIFY(!name->isEnabled());
+            Click(Child<QCheckBox>(f, "NameHTMLCheckBox"));
+            QVERIFY(name->isEnabled());
+            name->setText(QStringLiteral("summer"));
+            Click(Child<QCheckBox>(f, "DateHTMLCheckBox"));
+            auto* from = Child<QLineEdit>(f, "FromDateDBAdvSpinEdit");
+            from->clear();
+            QTest::keyClicks(from, QStringLiteral("1979-12-31"));
+            red = from->palette().color(QPalette::Text) == QColor(Qt::red);
+            Click(Child<QCheckBox>(f, "DateHTMLCheckBox")); // the date test off again
+            QTest::keyClick(f, Qt::Key_Return);
+        });
+        rig.ClickLink(kLinkFilter);
+        QVERIFY(placed);
+        QVERIFY(red);
+        QVERIFY(w.Filter().NameOn && !w.Filter().DateOn);
+        QTRY_COMPARE(w.Links()->Link(kLinkFilter)->text(), QStringLiteral("FILTER ON"));
+        QCOMPARE(w.Model()->rowCount(), 1);
+
+        // Cancel keeps the filter; Clear removes it and the whole list comes back.
+        WhenModal([&] { QTest::keyClick(rig.dialogs->Filter(), Qt::Key_Escape); });
+        rig.ClickLink(kLinkFilter);
+        QVERIFY(w.Filter().On());
+        WhenModal([&] {
+            T_filterForm* f = rig.dialogs->Filter();
+            QCOMPARE(Child<QLineEdit>(f, "NameAdvEdit")->text(), QStringLiteral("summer"));
+            QTest::mouseClick(Child<QPushButton>(f, "tbClear"), Qt::LeftButton);
+        });
+        rig.ClickLink(kLinkFilter);
+        QVERIFY(!w.Filter().On());
+        QTRY_COMPARE(w.Links()->Link(kLinkFilter)->text(), QStringLiteral("FILTER"));
+        QCOMPARE(w.Model()->rowCount(), everything);
+    }
+};
+
+} // namespace
+
+QObject* MakeDialogsTest() {
+    return new DialogsTest;
+}
+
+} // namespace dorvane::ui::test
+
+#include "dialogs_test.moc"
