@@ -16,6 +16,7 @@ class Ttool;
 class TfmSettings;
 class T_filterForm;
 class TfSplash;
+class TfmWizard;
 
 class DialogHooks final : public QObject {
     Q_OBJECT
@@ -26,12 +27,14 @@ class DialogHooks final : public QObject {
     void ShowSettings();
     void ShowFilter();
     void ShowAbout();
-    // Runs the wizard with the queued folders; a finished wizard starts a scan.
-    // atStart: a cancelled wizard ends the program.
-    void RunWizard(bool atStart);
+    // Runs the wizard with the queued folders; a finished wizard starts a scan from the
+    // delayed-action timer, with the settings put back afterwards. atStart: a cancelled
+    // wizard ends the program. True when the wizard was finished.
+    bool RunWizard(bool atStart);
 
     TfmSettings* Settings() const { return settings_.get(); }
     T_filterForm* Filter() const { return filter_.get(); }
+    TfmWizard* Wizard() const { return wizard_; }
 
   private:
     Ttool& window_;
@@ -39,6 +42,8 @@ class DialogHooks final : public QObject {
     TfSplash* splash_;
     std::unique_ptr<TfmSettings> settings_;
     std::unique_ptr<T_filterForm> filter_;
+    TfmWizard* wizard_ = nullptr; // while it runs
+    bool wizardRunning_ = false;
 };
 
 } // namespace dorvane::ui

@@ -55,8 +55,10 @@ int main(int argc, char** argv) {
     QObject::connect(&devices, &ui::DeviceWatcher::Removed, &window, &ui::Ttool::DevicesRemoved);
     devices.Start();
 
+    // Started for folders: the wizard comes first, and cancelling it ends the program.
+    if (!session.queuedFolders.empty() && !dialogs.RunWizard(true)) return 0;
     window.show();
-    // The scan wizard (another part of the program) starts with the queued folders.
-    if (!session.queuedFolders.empty() || session.settings.wizard) emit window.WizardRequested();
+    if (session.queuedFolders.empty() && session.settings.wizard)
+        window.RunDelayed([&dialogs] { dialogs.RunWizard(true); });
     return QApplication::exec();
 }

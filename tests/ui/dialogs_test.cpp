@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -23,6 +24,7 @@
 #include "ui/SettingsDialog.h"
 #include "ui/StatusPanel.h"
 #include "ui/Ttool.h"
+#include "ui/Wizard.h"
 #include "ui_tests.h"
 
 namespace dorvane::ui::test {
@@ -92,7 +94,7 @@ T* Child(QWidget* w, const char* name) {
     return c;
 }
 
-void Click(QCheckBox* b) {
+void Click(QAbstractButton* b) {
     QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(4, b->height() / 2));
 }
 
@@ -237,6 +239,111 @@ class DialogsTest final : public QObject {
         QVERIFY(!w.Filter().On());
         QTRY_COMPARE(w.Links()->Link(kLinkFilter)->text(), QStringLiteral("FILTER"));
         QCOMPARE(w.Model()->rowCount(), everything);
+    }
+
+    void wizardToSmartScan() {
+        DialogRig rig;
+        Ttool& w = *rig.window;
+        const TProgramSettings before = rig.session.settings;
+        QStringList seen;
+        WhenModal([&] {
+            TfmWizard* z = rig.dialogs->Wizard();
+            QVERIFY(z);
+            QVERIFY(!z->BackButton()->isEnabled());
+            z->GoNext();
+            QCOMPARE(z->Page(), WizardPage::Reason);
+            QVERIFY(!z->NextButton()->isEnabled());
+            Click(Child<QRadioButton>(z, "rbReasonFmt"));
+            z->GoNext();
+            QCOMPARE(z->Page(), WizardPage::Format);
+            z->GoBack();
+            Click(Child<QRadioButton>(z, "rbReasonDel"));
+            z->GoNext();
+            QCOMPARE(z->Page(), WizardPage::Data); // no format page after "deleted"
+            z->GoBack();
+            QCOMPARE(z->Page(), WizardPage::Reason);
+            z->GoNext();
+            Click(Child<QRadioButton>(z, "rbDataPictures"));
+            z->GoNext();
+            Click(Child<QRadioButton>(z, "rbPerfBalance"));
+            z->GoNext();
+            QCOMPARE(z->Page(), WizardPage::SelectDrives);
+            QVERIFY(z->NextButton()->isEnabled()); // the demo drive is checked
+            z->GoNext();
+            QCOMPARE(z->Page(), WizardPage::Finish);
+            seen << z->NextButton()->text() << Child<QRadioButton>(z, "rbBestChoice")->text()
+                 << Child<QRadioButton>(z, "rbGoodChoice")->text();
+            QTest::mouseClick(z->NextButton(), Qt::LeftButton);
+        });
+        rig.ClickLink(kLinkWizard);
+        QCOMPARE(seen, (QStringList{QStringLiteral("Finish"), QStringLiteral("Best Choice: SmartScan"),
+                                    QStringLiteral("Good Choice: Default Scan")}));
+        // The scan starts from the delayed-action timer with what the wizard stored ...
+        QTRY_VERIFY_WITH_TIMEOUT(rig.LogHas(QStringLiteral("Using SmartScan: All Supported Image Types")),
+                                 8000);
+        QTRY_VERIFY(!w.Busy());
+        // ... and the settings from before come back afterwards.
+        QVERIFY(!rig.session.settings.sms);
+        QCOMPARE(rig.Stored().sms, before.sms);
+        QCOMPARE(rig.Stored().mask1, before.mask1);
+    }
+
+    void wizardOnlyDefaultScan() {
+        DialogRig rig;
+        bool goodHidden = false;
+        QString best;
+        WhenModal([&] {
+            TfmWizard* z = rig.dialogs->Wizard();
+            z->GoNext();
+            Click(Child<QRadioButton>(z, "rbReasonDel"));
+            z->GoNext();
+            Click(Child<QRadioButton>(z, "rbDataAll"));
+            z->GoNext();
+            Click(Child<QRadioButton>(z, "rbPerfSpeed"));
+            z->GoNext();
+            z->GoNext();
+            best = Child<QRadioButton>(z, "rbBestChoice")->text();
+            goodHidden = !Child<QRadioButton>(z, "rbGoodChoice")->isVisible();
+            z->reject();
+        });
+        QVERIFY(!rig.dialogs->RunWizard(false));
+        QCOMPARE(best, QStringLiteral("Best Choice: Default Scan"));
+        QVERIFY(goodHidden);
+    }
+
+    void wizardForFolders() {
+        DialogRig rig;
+        rig.session.queuedFolders = {"c:\\Photos\\", "Z:\\Work\\"};
+        for (auto& d : rig.session.drives)
+            d.Selected = 0;
+        bool reasonFixed = false, welcomeHidden = false, driveChecked = false;
+        WhenModal([&] {
+            TfmWizard* z = rig.dialogs->Wizard();
+            welcomeHidden = !Child<QCheckBox>(z, "WizardHTMLCheckBox")->isVisible();
+            z->GoNext();
+            reasonFixed = Child<QRadioButton>(z, "rbReasonDel")->isChecked() &&
+                          !Child<QRadioButton>(z, "rbReasonFmt")->isEnabled();
+            driveChecked = rig.session.drives.at(0).Selected == 1;
+            z->reject();
+        });
+        QVERIFY(!rig.dialogs->RunWizard(false));
+        QVERIFY(welcomeHidden);
+        QVERIFY(reasonFixed);
+        QVERIFY(driveChecked);
+    }
+
+    void wizardWelcomeBoxSavedAtOnce() {
+        DialogRig rig;
+        QVERIFY(!rig.Stored().wizard);
+        WhenModal([&] {
+            auto* box = Child<QCheckBox>(rig.dialogs->Wizard(), "WizardHTMLCheckBox");
+            QVERIFY(box->isChecked()); // "wizard" is off
+            Click(box);
+            rig.dialogs->Wizard()->reject();
+        });
+        QVERIFY(!rig.dialogs->RunWizard(false));
+        QVERIFY(rig.Stored().wizard);
+        QVERIFY(!rig.Stored().sms);
     }
 };
 
