@@ -13,6 +13,7 @@
 #include "ui/DialogHooks.h"
 #include "ui/QueueKey.h"
 #include "ui/SingleInstance.h"
+#include "ui/Splash.h"
 #include "ui/Ttool.h"
 
 int main(int argc, char** argv) {
@@ -43,11 +44,20 @@ int main(int argc, char** argv) {
         session.queuedFolders.push_back(f);
     instance.Listen();
 
+    // The splash shows while the window is made.
+    std::unique_ptr<ui::TfSplash> splash;
+    if (!options.noSplash) {
+        splash = std::make_unique<ui::TfSplash>(session.texts);
+        splash->ShowAtStart();
+        QApplication::processEvents();
+    }
+
     ui::TtoolOptions windowOptions;
     windowOptions.admin = options.admin;
     ui::Ttool window(session, windowOptions);
     window.CheckImages(session.driveSources.Images);
-    ui::DialogHooks dialogs(window, session);
+    ui::DialogHooks dialogs(window, session, splash.get());
+    if (splash) splash->MainWindowExists();
     QObject::connect(&instance, &ui::SingleInstance::QueueAdded, &window, &ui::Ttool::TakeQueuedFolders);
 
     ui::DeviceWatcher devices;

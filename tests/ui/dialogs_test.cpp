@@ -16,12 +16,21 @@
 #include <functional>
 
 #include "app/Session.h"
+#include "app/SummaryTexts.h"
+#include "base/MessageIds.h"
+#include "base/Texts.h"
 #include "support/TempDir.h"
 #include "ui/DialogHooks.h"
 #include "ui/FileListModel.h"
+#include "ui/FileListView.h"
 #include "ui/FilterForm.h"
 #include "ui/LinkBar.h"
+#include "ui/RecoverSummary.h"
+#include "ui/Reminder.h"
+#include "ui/ScanSummary.h"
+#include "ui/SendProgress.h"
 #include "ui/SettingsDialog.h"
+#include "ui/Splash.h"
 #include "ui/StatusPanel.h"
 #include "ui/Ttool.h"
 #include "ui/Wizard.h"
@@ -344,6 +353,139 @@ class DialogsTest final : public QObject {
         QVERIFY(!rig.dialogs->RunWizard(false));
         QVERIFY(rig.Stored().wizard);
         QVERIFY(!rig.Stored().sms);
+    }
+
+    void summaries() {
+        DialogRig rig;
+        Ttool& w = *rig.window;
+        QStringList opened;
+        rig.dialogs->openFolder = [&](const QString& f) { opened << f; };
+        w.StartScan();
+        TfmScanSummary* scan = rig.dialogs->ScanSummary();
+        QVERIFY(scan && scan->isVisible());
+        QVERIFY(scan->windowFlags().testFlag(Qt::FramelessWindowHint));
+        const auto count = static_cast<qlonglong>(rig.session.catalogue.Count());
+        QCOMPARE(Child<QLabel>(scan, "lCount")->text(), QString::number(count));
+        QCOMPARE(Child<QLabel>(scan, "lFiles")->text(), QStringLiteral("deleted files"));
+        QVERIFY(Child<QLabel>(scan, "lInfo")
+                    ->text()
+                    .startsWith(QStringLiteral("Successfully found <b>%1</b> files.").arg(count)));
+        QTest::mouseClick(Child<QAbstractButton>(scan, "tbSelect"), Qt::LeftButton);
+        QTRY_VERIFY(!rig.dialogs->ScanSummary());
+
+        // One file: the singular word.
+        ScanSummaryCounts one;
+        one.total = one.misc = 1;
+        auto* single = new TfmScanSummary(w, rig.session.texts, one);
+        QCOMPARE(Child<QLabel>(single, "lFiles")->text(), QStringLiteral("deleted file"));
+        single->close();
+
+        // A recovery that wrote nothing shows no summary; one that wrote a file does.
+        rig.dialogs->ShowRecoverySummary(0);
+        QVERIFY(!rig.dialogs->RecoverySummary());
+        rig.session.catalogue.SelectAll(false);
+        FileInfo* f = rig.session.catalogue.RowRecord(0);
+        QVERIFY(f);
+        f->Selected = 1;
+        const QString out = QString::fromStdString((rig.dir.path() / "out").string());
+        std::filesystem::create_directories(out.toStdString());
+        w.TargetBox()->setText(out);
+        w.StartRecovery();
+        TfmRecoverSummary* rec = rig.dialogs->RecoverySummary();
+        QVERIFY(rec && rec->isVisible());
+        QCOMPARE(Child<QLabel>(rec, "lCount")->text(), QStringLiteral("1"));
+        QCOMPARE(Child<QLabel>(rec, "lFiles")->text(), QStringLiteral("selected file"));
+        QTest::mouseClick(Child<QAbstractButton>(rec, "tbView"), Qt::LeftButton);
+        QCOMPARE(opened, QStringList{out});
+        QTRY_VERIFY(!rig.dialogs->RecoverySummary());
+    }
+
+    void reminderAnswers() {
+        DialogRig rig;
+        Ttool& w = *rig.window;
+        // Closed by its title bar: the program stays and nothing starts.
+        WhenModal([&] {
+            TfmReminder* r = rig.dialogs->Reminder();
+            QVERIFY(r);
+            QCOMPARE(Child<QLabel>(r, "lnContinueClosing")
+                         ->text()
+                         .contains(QStringLiteral("Continue Closing Dorvane")),
+                     true);
+            r->close();
+        });
+        w.close();
+        QVERIFY(w.isVisible());
+        QTest::qWait(1500);
+        QCOMPARE(rig.session.catalogue.Count(), std::size_t{0});
+
+        // "Start DeepScan": one DeepScan later, the stored settings untouched.
+        const TProgramSettings before = rig.Stored();
+        WhenModal([&] {
+            QTest::mouseClick(Child<QAbstractButton>(rig.dialogs->Reminder(), "tbDeepScan"), Qt::LeftButton);
+        });
+        w.close();
+        QVERIFY(w.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.LogHas(QStringLiteral("Scan Complete")), 8000);
+        QTRY_VERIFY(!w.Busy());
+        QCOMPARE(rig.Stored().ds, before.ds);
+        QCOMPARE(rig.Stored().kfs, before.kfs);
+        if (auto* s = rig.dialogs->ScanSummary()) s->close();
+
+        // "Continue Closing" closes.
+        WhenModal([&] {
+            auto* link = Child<QLabel>(rig.dialogs->Reminder(), "lnContinueClosing");
+            emit link->linkActivated(QStringLiteral("#"));
+        });
+        w.close();
+        QVERIFY(!w.isVisible());
+    }
+
+    void noReminderWhenDisabled() {
+        DialogRig rig;
+        rig.session.settings.dsp = true;
+        bool shown = false;
+        WhenModal([&] {
+            if (TfmReminder* r = rig.dialogs->Reminder()) {
+                shown = true;
+                r->close();
+            }
+        });
+        rig.window->close();
+        QVERIFY(!rig.window->isVisible());
+        QTest::qWait(10);
+        QVERIFY(!shown);
+    }
+
+    void splashAndAbout() {
+        Texts texts;
+        TfSplash splash(texts);
+        splash.ShowAtStart();
+        QVERIFY(splash.isVisible());
+        QVERIFY(!splash.CloseButton()->isVisible());
+        QCOMPARE(Child<QLabel>(&splash, "lVersion")->text(), QStringLiteral("Version " DORVANE_VERSION));
+        splash.MainWindowExists();
+        QTest::qWait(1000);
+        QVERIFY(splash.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!splash.isVisible(), 3000);
+
+        DialogRig rig;
+        rig.ClickLink(kLinkAbout);
+        TfSplash* about = rig.dialogs->Splash();
+        QVERIFY(about && about->isVisible());
+        QCOMPARE(about->windowTitle(), QStringLiteral("Dorvane - ABOUT"));
+        QVERIFY(about->CloseButton()->isVisible());
+        QTest::mouseClick(about->CloseButton(), Qt::LeftButton);
+        QVERIFY(!about->isVisible());
+    }
+
+    void sendProgress() {
+        Texts texts;
+        TfmSendProgress p(texts);
+        QCOMPARE(p.windowTitle(), QStringLiteral(" Please wait ..."));
+        QCOMPARE(p.Status(), QStringLiteral("Sending bug report to Velloran"));
+        p.SetStatus(QString::fromStdString(texts.Msg(msg::Downloaded, "5 Kb")));
+        QCOMPARE(p.Status(), QStringLiteral("Downloaded: 5 Kb"));
+        QVERIFY(!p.windowFlags().testFlag(Qt::WindowCloseButtonHint));
     }
 };
 
