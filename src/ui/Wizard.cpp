@@ -58,7 +58,13 @@ TfmWizard::TfmWizard(Session& session, const SettingsStore& store, QWidget* main
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    row->addWidget(Picture(this, RawPicture(session_.texts, kPicWizardBanner, kBannerSize), false));
+    QLabel* banner = Picture(this, RawPicture(session_.texts, kPicWizardBanner, kBannerSize), false);
+    // The banner runs the whole height of the wizard.
+    banner->setScaledContents(true);
+    banner->setFixedWidth(banner->pixmap().width());
+    banner->setMinimumHeight(1);
+    banner->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    row->addWidget(banner);
     auto* col = new QVBoxLayout;
     col->setContentsMargins(0, 0, 0, 0);
     const QPixmap strip = RawPicture(session_.texts, kPicWizardStrip, kStripSize);

@@ -495,6 +495,73 @@ QObject* MakeDialogsTest() {
     return new DialogsTest;
 }
 
+int TakeDialogScreenshots(const QString& folder) {
+    DialogRig rig;
+    Ttool& w = *rig.window;
+    if (!QTest::qWaitForWindowExposed(w.windowHandle())) return 1;
+    bool ok = true;
+    const auto save = [&](QWidget* widget, const char* name) {
+        QTest::qWait(150);
+        ok = widget->grab().save(folder + QLatin1Char('/') + QLatin1String(name)) && ok;
+    };
+
+    rig.ClickLink(kLinkSettings);
+    TfmSettings* settings = rig.dialogs->Settings();
+    save(settings, "settings-general.png");
+    settings->Pages()->setCurrentIndex(2);
+    Click(Child<QCheckBox>(settings, "ContentHTMLCheckBox"));
+    Click(Child<QCheckBox>(settings, "chkAll"));
+    save(settings, "settings-smartscan.png");
+    settings->reject();
+
+    WhenModal([&] {
+        TfmWizard* z = rig.dialogs->Wizard();
+        z->GoNext();
+        Click(Child<QRadioButton>(z, "rbReasonFmt"));
+        z->GoNext();
+        Click(Child<QRadioButton>(z, "rbFS_Same"));
+        z->GoNext();
+        Click(Child<QRadioButton>(z, "rbDataPictures"));
+        z->GoNext();
+        Click(Child<QRadioButton>(z, "rbPerfBalance"));
+        z->GoNext();
+        z->GoNext();
+        save(z, "wizard-finish.png");
+        z->reject();
+    });
+    rig.dialogs->RunWizard(false);
+
+    w.StartScan();
+    if (TfmScanSummary* summary = rig.dialogs->ScanSummary()) {
+        save(summary, "scan-summary.png");
+        summary->close();
+    }
+    WhenModal([&] {
+        T_filterForm* f = rig.dialogs->Filter();
+        Click(Child<QCheckBox>(f, "NameHTMLCheckBox"));
+        Child<QLineEdit>(f, "NameAdvEdit")->setText(QStringLiteral("holiday"));
+        Click(Child<QCheckBox>(f, "OverwrittenHTMLCheckBox"));
+        save(f, "filter.png");
+        f->reject();
+    });
+    rig.ClickLink(kLinkFilter);
+
+    rig.dialogs->openFolder = [](const QString&) {};
+    rig.dialogs->ShowRecoverySummary(3);
+    if (TfmRecoverSummary* rec = rig.dialogs->RecoverySummary()) {
+        save(rec, "recovery-summary.png");
+        rec->close();
+    }
+    WhenModal([&] {
+        save(rig.dialogs->Reminder(), "exit-reminder.png");
+        rig.dialogs->Reminder()->close();
+    });
+    rig.dialogs->AskReminder();
+    rig.ClickLink(kLinkAbout);
+    save(rig.dialogs->Splash(), "about.png");
+    return ok ? 0 : 1;
+}
+
 } // namespace dorvane::ui::test
 
 #include "dialogs_test.moc"

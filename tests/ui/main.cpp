@@ -12,7 +12,8 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc > 2 && std::strcmp(argv[1], "Screenshots") == 0)
-        return dorvane::ui::test::TakeScreenshots(QString::fromLocal8Bit(argv[2]));
+        return dorvane::ui::test::TakeScreenshots(QString::fromLocal8Bit(argv[2])) +
+               dorvane::ui::test::TakeDialogScreenshots(QString::fromLocal8Bit(argv[2]));
     struct Entry {
         const char* name;
         std::function<QObject*()> make;
