@@ -38,7 +38,9 @@ DialogHooks::~DialogHooks() {
 }
 
 void DialogHooks::ShowSettings() {
-    if (!settings_) settings_ = std::make_unique<TfmSettings>(session_, window_.Store(), &window_);
+    if (!settings_)
+        settings_ = std::make_unique<TfmSettings>(session_, window_.Store(), &window_,
+                                                  [this] { return window_.Busy(); });
     settings_->ShowSettings();
 }
 

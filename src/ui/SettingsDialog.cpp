@@ -46,9 +46,10 @@ QLabel* Heading(QWidget* parent, const QString& text) {
 
 } // namespace
 
-TfmSettings::TfmSettings(Session& session, const SettingsStore& store, QWidget* mainWindow)
+TfmSettings::TfmSettings(Session& session, const SettingsStore& store, QWidget* mainWindow,
+                         std::function<bool()> busy)
     : QDialog(mainWindow, Qt::Dialog | Qt::WindowStaysOnTopHint), session_(session), store_(store),
-      mainWindow_(mainWindow) {
+      mainWindow_(mainWindow), busy_(std::move(busy)) {
     setObjectName(QStringLiteral("TfmSettings"));
     setWindowTitle(QString::fromStdString(session_.Msg(msg::SettingsCaption)));
     auto* col = new QVBoxLayout(this);
@@ -325,6 +326,9 @@ bool TfmSettings::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfmSettings::Ok() {
+    // The dialog is not modal: it may still be open when a scan starts, and the scan
+    // thread reads these settings.
+    if (busy_ && busy_()) return;
     TProgramSettings& s = session_.settings;
     s.chkp = update_->isChecked() ? period_->currentIndex() + 1 : 0;
     s.log = log_->isChecked();

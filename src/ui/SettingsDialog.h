@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <array>
+#include <functional>
 
 #include "app/SettingsRules.h"
 
@@ -25,7 +26,9 @@ namespace dorvane::ui {
 class TfmSettings final : public QDialog {
     Q_OBJECT
   public:
-    TfmSettings(Session& session, const SettingsStore& store, QWidget* mainWindow);
+    // busy: a scan or recovery runs, so OK must not change the settings under it.
+    TfmSettings(Session& session, const SettingsStore& store, QWidget* mainWindow,
+                std::function<bool()> busy = {});
 
     // Reloads the settings from the store, fills the controls, centres the dialog over
     // the main window and shows it (not modal).
@@ -48,6 +51,7 @@ class TfmSettings final : public QDialog {
     Session& session_;
     const SettingsStore& store_;
     QWidget* mainWindow_;
+    std::function<bool()> busy_;
     ScanModeBoxes mode_;
     SmartTypeBoxes types_{0};
 

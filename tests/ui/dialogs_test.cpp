@@ -204,6 +204,28 @@ class DialogsTest final : public QObject {
         QCOMPARE(rig.Stored().chkp, 3);
     }
 
+    void settingsOkWaitsForTheScan() {
+        DialogRig rig;
+        rig.ClickLink(kLinkSettings);
+        TfmSettings* d = rig.dialogs->Settings();
+        Click(Child<QCheckBox>(d, "DeepScanHTMLCheckBox"));
+        bool stayedOpen = false;
+        auto pump = rig.session.processMessages;
+        rig.session.processMessages = [&] {
+            if (!stayedOpen && d->isVisible()) {
+                QTest::mouseClick(Child<QPushButton>(d, "tbSet"), Qt::LeftButton);
+                stayedOpen = d->isVisible() && !rig.session.settings.ds;
+            }
+            pump();
+        };
+        rig.window->StartScan();
+        QVERIFY(stayedOpen);
+        QVERIFY(!rig.Stored().ds);
+        rig.session.processMessages = pump;
+        QTest::mouseClick(Child<QPushButton>(d, "tbSet"), Qt::LeftButton);
+        QVERIFY(rig.Stored().ds);
+    }
+
     void filterSetAndClear() {
         DialogRig rig;
         Ttool& w = *rig.window;
