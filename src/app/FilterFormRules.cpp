@@ -56,17 +56,8 @@ void ClearFilterForm(FilterFormState& s) {
 }
 
 std::string FilterDayText(double day) {
-    // Days since 1899-12-30 to a civil date (days-from-civil turned round).
-    const long long z = static_cast<long long>(std::floor(day)) - 25569 + 719468; // 1970-01-01 is day 25569
-    const long long era = (z >= 0 ? z : z - 146096) / 146097;
-    const long long doe = z - era * 146097;
-    const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const long long mp = (5 * doy + 2) / 153;
-    const long long d = doy - (153 * mp + 2) / 5 + 1;
-    const long long m = mp < 10 ? mp + 3 : mp - 9;
-    const long long y = yoe + era * 400 + (m <= 2 ? 1 : 0);
-    return fmt::format("{:04d}-{:02d}-{:02d}", y, m, d);
+    const CivilDay c = CivilDayOf(day);
+    return fmt::format("{:04d}-{:02d}-{:02d}", c.year, c.month, c.day);
 }
 
 } // namespace dorvane
