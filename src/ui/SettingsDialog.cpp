@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -36,6 +37,16 @@ constexpr std::array<const char*, 5> kCategoryNames = {"chkPictures", "chkMSOffi
 constexpr std::array<const char*, 5> kSummaryNames = {"chkAllImages", "chkAllMSO", "chkAllOO",
                                                       "chkAllArchives", "chkAllOther"};
 
+// Hints of the options appear at once.
+class PromptHints final : public QProxyStyle {
+  public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override {
+        if (hint == SH_ToolTip_WakeUpDelay) return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
+
 QLabel* Heading(QWidget* parent, const QString& text) {
     auto* l = new QLabel(text, parent);
     QFont f = l->font();
@@ -50,6 +61,8 @@ TfmSettings::TfmSettings(Session& session, const SettingsStore& store, QWidget* 
                          std::function<bool()> busy)
     : QDialog(mainWindow, Qt::Dialog | Qt::WindowStaysOnTopHint), session_(session), store_(store),
       mainWindow_(mainWindow), busy_(std::move(busy)) {
+    hintStyle_ = new PromptHints;
+    hintStyle_->setParent(this);
     setObjectName(QStringLiteral("TfmSettings"));
     setWindowTitle(QString::fromStdString(session_.Msg(msg::SettingsCaption)));
     auto* col = new QVBoxLayout(this);
@@ -88,6 +101,7 @@ QCheckBox* TfmSettings::Box(QWidget* parent, const char* name, int message, int 
     if (hint != 0) {
         b->setToolTip(QString::fromStdString(session_.Msg(hint)));
         b->setToolTipDuration(kHintMs);
+        b->setStyle(hintStyle_);
     }
     b->installEventFilter(this);
     return b;

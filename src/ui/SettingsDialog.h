@@ -14,6 +14,7 @@ class QGroupBox;
 class QLabel;
 class QScrollArea;
 class QSlider;
+class QStyle;
 class QTabWidget;
 
 namespace dorvane {
@@ -52,6 +53,7 @@ class TfmSettings final : public QDialog {
     const SettingsStore& store_;
     QWidget* mainWindow_;
     std::function<bool()> busy_;
+    QStyle* hintStyle_ = nullptr;
     ScanModeBoxes mode_;
     SmartTypeBoxes types_{0};
 

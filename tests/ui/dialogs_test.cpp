@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -196,6 +197,11 @@ class DialogsTest final : public QObject {
         QCOMPARE(rig.dialogs->Settings(), d); // kept between uses
         QVERIFY(keep->isChecked());
         QVERIFY(update->isChecked() && period->isEnabled());
+        // Hints stay 20 seconds and come without delay.
+        auto* log = Child<QCheckBox>(d, "LogHTMLCheckBox");
+        QCOMPARE(log->toolTip(), QStringLiteral("Help us to make our products better!"));
+        QCOMPARE(log->toolTipDuration(), 20000);
+        QCOMPARE(log->style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay, nullptr, log), 0);
         // The test link is for admin mode only.
         QVERIFY(!Child<QLabel>(d, "ltest")->isVisible());
         // Monthly checks store 3.
