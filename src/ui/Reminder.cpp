@@ -11,6 +11,7 @@
 #include "ui/DialogPlacement.h"
 #include "ui/PictureButton.h"
 #include "ui/RawPicture.h"
+#include "ui/TextLabel.h"
 
 namespace dorvane::ui {
 
@@ -19,14 +20,8 @@ namespace {
 constexpr QSize kSize{690, 560};
 
 QLabel* Line(QWidget* parent, const QString& text, int pixelSize, bool bold = false) {
-    auto* l = new QLabel(text, parent);
-    QFont f = l->font();
-    f.setPixelSize(pixelSize);
-    f.setBold(bold);
-    l->setFont(f);
-    l->setWordWrap(true);
+    QLabel* l = TextLabel(parent, text, pixelSize, bold, true);
     l->setTextFormat(Qt::RichText);
-    l->setStyleSheet(QStringLiteral("color: white;"));
     return l;
 }
 

@@ -7,6 +7,7 @@
 
 #include "ui/DialogPlacement.h"
 #include "ui/RawPicture.h"
+#include "ui/TextLabel.h"
 #include "ui/Ttool.h"
 
 namespace dorvane::ui {
@@ -51,14 +52,8 @@ void SummaryWindow::ShowOver() {
 }
 
 QLabel* SummaryWindow::AddLine(const QString& text, int pixelSize, bool bold) {
-    auto* l = new QLabel(text, this);
-    QFont f = l->font();
-    f.setPixelSize(pixelSize);
-    f.setBold(bold);
-    l->setFont(f);
+    QLabel* l = TextLabel(this, text, pixelSize, bold, true);
     l->setAlignment(Qt::AlignCenter);
-    l->setWordWrap(true);
-    l->setStyleSheet(QStringLiteral("color: white;"));
     column_->addWidget(l);
     return l;
 }

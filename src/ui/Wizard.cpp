@@ -21,6 +21,7 @@
 #include "ui/BrowseTrees.h"
 #include "ui/DialogPlacement.h"
 #include "ui/RawPicture.h"
+#include "ui/TextLabel.h"
 
 namespace dorvane::ui {
 
@@ -28,16 +29,6 @@ namespace {
 
 constexpr QSize kBannerSize{150, 420};
 constexpr QSize kStripSize{640, 8};
-
-QLabel* Title(QWidget* parent, const QString& text, int pixelSize = 17) {
-    auto* l = new QLabel(text, parent);
-    QFont f = l->font();
-    f.setPixelSize(pixelSize);
-    f.setBold(true);
-    l->setFont(f);
-    l->setWordWrap(true);
-    return l;
-}
 
 QLabel* Picture(QWidget* parent, const QPixmap& p, bool stretch) {
     auto* l = new QLabel(parent);
@@ -103,7 +94,7 @@ QWidget* TfmWizard::Question(int message, QWidget*& page) {
     page = new QWidget(stack_);
     auto* col = new QVBoxLayout(page);
     col->setContentsMargins(24, 12, 24, 12);
-    col->addWidget(Title(page, QString::fromStdString(session_.Msg(message))));
+    col->addWidget(TextLabel(page, QString::fromStdString(session_.Msg(message)), 17, true));
     col->addSpacing(8);
     stack_->addWidget(page);
     return page;

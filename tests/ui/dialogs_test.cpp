@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "TestAsker.h"
 #include "app/Session.h"
 #include "app/SummaryTexts.h"
 #include "base/MessageIds.h"
@@ -44,20 +45,6 @@ namespace {
 using dorvane::test::FixtureImage;
 using dorvane::test::TempDir;
 
-class QuietAsker final : public Asker {
-  public:
-    bool YesNo(const QString& text, const QString&) override {
-        questions << text;
-        return false;
-    }
-    void Message(const QString& text, const QString&, LogKind) override { messages << text; }
-    std::optional<QString> Text(const QString&, const QString&, const QString&) override { return {}; }
-    std::optional<std::pair<QString, int>> SaveFile(const QString&, const QStringList&) override {
-        return {};
-    }
-    QStringList questions, messages;
-};
-
 // The window over the demo image with its dialogs, settings in a folder of its own.
 struct DialogRig {
     DialogRig() {
@@ -68,6 +55,7 @@ struct DialogRig {
         TtoolOptions o;
         o.store = SettingsStore(dir.path() / "Dorvane.reg", (dir.path() / "docs").string());
         window = std::make_unique<Ttool>(session, o);
+        asker.yes = false;
         window->SetAsker(&asker);
         window->CheckImages({image});
         dialogs = std::make_unique<DialogHooks>(*window, session);
@@ -92,7 +80,7 @@ struct DialogRig {
     TempDir dir;
     std::string image;
     Session session;
-    QuietAsker asker;
+    TestAsker asker;
     std::unique_ptr<Ttool> window;
     std::unique_ptr<DialogHooks> dialogs;
 };
