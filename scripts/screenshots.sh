@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Pictures of the desktop program for the README: the main window after a scan of the
-# demo image, and with a picture previewed. Runs under Xvfb, so no display is needed.
+# demo image, with a picture previewed, and every dialog. Runs under Xvfb, so no display
+# is needed.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
@@ -8,4 +9,4 @@ ninja -C "$build" --quiet dorvane_ui_tests
 mkdir -p "$root/docs"
 XDG_CONFIG_HOME="$(mktemp -d)" xvfb-run -a -s "-screen 0 1400x900x24" \
     "$build/tests/dorvane_ui_tests" Screenshots "$root/docs"
-echo "written: docs/main-window.png docs/preview.png"
+echo "written: docs/*.png"

@@ -167,4 +167,38 @@ QIcon ProgramIcon() {
     return icon;
 }
 
+QPixmap DialogPicture(int number, QSize size) {
+    QPixmap p(size);
+    p.fill(Qt::transparent);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    const QRectF r(p.rect());
+    switch (number) {
+    case 202: // reminder buttons
+    case 234: // summary buttons
+    case 250: // splash "Close"
+        g.setPen(QPen(QColor(12, 100, 50), 1));
+        g.setBrush(QColor(34, 168, 88));
+        g.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+        break;
+    case 233: { // summary close cross
+        g.setPen(QPen(Qt::white, 2));
+        g.drawLine(r.topLeft() + QPointF(4, 4), r.bottomRight() - QPointF(4, 4));
+        g.drawLine(r.topRight() + QPointF(-4, 4), r.bottomLeft() + QPointF(4, -4));
+        break;
+    }
+    case 130: // filter background: light
+        g.fillRect(r, QColor(240, 244, 250));
+        break;
+    default: { // backgrounds, banners and strips: the header's blue
+        QLinearGradient grad(0, 0, 0, r.height());
+        grad.setColorAt(0, kHeaderTop);
+        grad.setColorAt(1, kHeaderBottom);
+        g.fillRect(r, grad);
+        break;
+    }
+    }
+    return p;
+}
+
 } // namespace dorvane::ui::art

@@ -20,5 +20,7 @@ QIcon ConditionIcon(int icon);
 // Tree icons: 0 computer, 1 drive, 2 folder, 3 deleted folder; type groups use 4 + n.
 QIcon TreeIcon(int icon);
 QIcon ProgramIcon();
+// The drawn stand-in of a dialog picture (a raw-data resource number) at that size.
+QPixmap DialogPicture(int number, QSize size);
 
 } // namespace dorvane::ui::art

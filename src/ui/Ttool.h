@@ -112,6 +112,18 @@ class Ttool final : public QMainWindow, private ScanView, private ScanWindow, pr
     void CheckImages(const std::vector<std::string>& images);
     bool Busy() const;
 
+    // --- for the dialogs ------------------------------------------------------------
+    const SettingsStore& Store() const { return store_; }
+    void SaveSettings();
+    // Categories counted by the last scan's classification.
+    const FileTypeTable& TypeTable() const { return typeTable_; }
+    // Runs action from the delayed-action countdown (1.2 s from now).
+    void RunDelayed(std::function<void()> action);
+    // Shows the drives' checks again after another view changed them.
+    void RedrawDriveTree() { BuildDriveTree(false); }
+    // The window is closing for good: no summaries any more.
+    bool Closing() const { return closing_; }
+
     // Parts, for tests and screenshots.
     StepButton* ScanButton() const { return scanButton_; }
     StepButton* RecoverButton() const { return recoverButton_; }
@@ -175,7 +187,6 @@ class Ttool final : public QMainWindow, private ScanView, private ScanWindow, pr
     void BuildTray();
     void RefreshCaptions();
     void LoadSettings();
-    void SaveSettings();
 
     // Views and selection.
     void BuildDriveTree(bool refresh);

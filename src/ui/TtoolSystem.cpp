@@ -100,6 +100,11 @@ void Ttool::HandleCode(int code, qlonglong value) {
     }
 }
 
+void Ttool::RunDelayed(std::function<void()> action) {
+    delayedAction_ = std::move(action);
+    PostCode(kCodeDelayedAction);
+}
+
 void Ttool::Tick() {
     if (rescanCountdown_ > 0 && !Busy() && --rescanCountdown_ == 0) {
         rescanCountdown_ = -1;
@@ -137,8 +142,7 @@ void Ttool::closeEvent(QCloseEvent* event) {
         case ExitAnswer::SmartScan: {
             const OneOffKind kind =
                 answer == ExitAnswer::DeepScan ? OneOffKind::DeepScan : OneOffKind::SmartScan;
-            delayedAction_ = [this, kind] { RunOneOffScan(kind); };
-            PostCode(kCodeDelayedAction);
+            RunDelayed([this, kind] { RunOneOffScan(kind); });
             event->ignore();
             return;
         }

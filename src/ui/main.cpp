@@ -10,8 +10,10 @@
 #include "base/MessageIds.h"
 #include "ui/CommandLine.h"
 #include "ui/DeviceWatcher.h"
+#include "ui/DialogHooks.h"
 #include "ui/QueueKey.h"
 #include "ui/SingleInstance.h"
+#include "ui/Splash.h"
 #include "ui/Ttool.h"
 
 int main(int argc, char** argv) {
@@ -42,10 +44,20 @@ int main(int argc, char** argv) {
         session.queuedFolders.push_back(f);
     instance.Listen();
 
+    // The splash shows while the window is made.
+    std::unique_ptr<ui::TfSplash> splash;
+    if (!options.noSplash) {
+        splash = std::make_unique<ui::TfSplash>(session.texts);
+        splash->ShowAtStart();
+        QApplication::processEvents();
+    }
+
     ui::TtoolOptions windowOptions;
     windowOptions.admin = options.admin;
     ui::Ttool window(session, windowOptions);
     window.CheckImages(session.driveSources.Images);
+    ui::DialogHooks dialogs(window, session, splash.get());
+    if (splash) splash->MainWindowExists();
     QObject::connect(&instance, &ui::SingleInstance::QueueAdded, &window, &ui::Ttool::TakeQueuedFolders);
 
     ui::DeviceWatcher devices;
@@ -53,8 +65,10 @@ int main(int argc, char** argv) {
     QObject::connect(&devices, &ui::DeviceWatcher::Removed, &window, &ui::Ttool::DevicesRemoved);
     devices.Start();
 
+    // Started for folders: the wizard comes first, and cancelling it ends the program.
+    if (!session.queuedFolders.empty() && !dialogs.RunWizard(true)) return 0;
     window.show();
-    // The scan wizard (another part of the program) starts with the queued folders.
-    if (!session.queuedFolders.empty() || session.settings.wizard) emit window.WizardRequested();
+    if (session.queuedFolders.empty() && session.settings.wizard)
+        window.RunDelayed([&dialogs] { dialogs.RunWizard(true); });
     return QApplication::exec();
 }

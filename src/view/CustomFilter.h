@@ -70,6 +70,11 @@ void BuildFilteredView(Catalogue& catalogue, std::int32_t folderId, char driveLe
 
 // Midnight of a day as a record's date-time (days since 1899-12-30).
 double DayToDateTime(int year, int month, int day);
+struct CivilDay {
+    int year = 0, month = 0, day = 0;
+};
+// The calendar day of a date-time (its whole days): DayToDateTime turned round.
+CivilDay CivilDayOf(double dateTime);
 // "YYYY-MM-DD" as a day for the filter; nothing when it is no date or lies before
 // 1 January 1980 (the dialog refuses those days too).
 std::optional<double> ParseFilterDay(std::string_view text);

@@ -12,12 +12,14 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc > 2 && std::strcmp(argv[1], "Screenshots") == 0)
-        return dorvane::ui::test::TakeScreenshots(QString::fromLocal8Bit(argv[2]));
+        return dorvane::ui::test::TakeScreenshots(QString::fromLocal8Bit(argv[2])) +
+               dorvane::ui::test::TakeDialogScreenshots(QString::fromLocal8Bit(argv[2]));
     struct Entry {
         const char* name;
         std::function<QObject*()> make;
     };
     const std::vector<Entry> classes = {
+        {"DialogsTest", [] { return dorvane::ui::test::MakeDialogsTest(); }},
         {"RulesTest", [] { return dorvane::ui::test::MakeRulesTest(); }},
         {"StartupTest", [] { return dorvane::ui::test::MakeStartupTest(); }},
         {"WindowTest", [] { return dorvane::ui::test::MakeWindowTest(); }},

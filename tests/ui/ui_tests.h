@@ -3,9 +3,12 @@
 #include <QString>
 
 namespace dorvane::ui::test {
+QObject* MakeDialogsTest();
 QObject* MakeRulesTest();
 QObject* MakeStartupTest();
 QObject* MakeWindowTest();
 // Pictures of the main window after a scan of the demo image, for the README.
 int TakeScreenshots(const QString& folder);
+// Pictures of every dialog.
+int TakeDialogScreenshots(const QString& folder);
 } // namespace dorvane::ui::test

@@ -14,6 +14,7 @@
 #include <map>
 #include <sstream>
 
+#include "TestAsker.h"
 #include "app/Session.h"
 #include "base/MessageIds.h"
 #include "support/Sha256.h"
@@ -37,25 +38,6 @@ namespace fs = std::filesystem;
 using dorvane::test::FixtureImage;
 using dorvane::test::FixturePath;
 using dorvane::test::TempDir;
-
-class TestAsker final : public Asker {
-  public:
-    bool YesNo(const QString& text, const QString&) override {
-        questions << text;
-        return yes;
-    }
-    void Message(const QString& text, const QString&, LogKind) override { messages << text; }
-    std::optional<QString> Text(const QString&, const QString&, const QString&) override { return newName; }
-    std::optional<std::pair<QString, int>> SaveFile(const QString& proposed, const QStringList&) override {
-        proposedNames << proposed;
-        return std::make_pair(saveAs, saveFilter);
-    }
-    bool yes = true;
-    QStringList questions, messages, proposedNames;
-    std::optional<QString> newName;
-    QString saveAs;
-    int saveFilter = 0;
-};
 
 // sha256 of every file of a manifest, by its name.
 std::map<std::string, std::string> ManifestHashes(const std::string& manifest) {

@@ -1,0 +1,69 @@
+#include "ui/SummaryWindow.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "ui/DialogPlacement.h"
+#include "ui/RawPicture.h"
+#include "ui/TextLabel.h"
+#include "ui/Ttool.h"
+
+namespace dorvane::ui {
+
+namespace {
+
+constexpr int kWidth = 560;
+constexpr int kHeight = 300;
+constexpr int kShadow = 8;
+constexpr int kShadowAlpha = 150;
+
+} // namespace
+
+SummaryWindow::SummaryWindow(Ttool& window, const Texts& texts, int background, int showingCode)
+    : QDialog(&window, Qt::Dialog | Qt::FramelessWindowHint), texts_(texts), window_(window),
+      showingCode_(showingCode) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowModality(Qt::ApplicationModal);
+    setFixedSize(kWidth + kShadow, kHeight + kShadow);
+    background_ = RawPicture(texts, background, QSize(kWidth, kHeight));
+    auto* close = new QPushButton(this);
+    close->setObjectName(QStringLiteral("tbClose"));
+    close->setFlat(true);
+    close->setIcon(QIcon(RawPicture(texts, kPicSummaryClose, QSize(20, 20))));
+    close->setIconSize(QSize(20, 20));
+    close->setGeometry(kWidth - 30, 8, 22, 22);
+    connect(close, &QPushButton::clicked, this, &QDialog::close);
+    auto* area = new QWidget(this);
+    area->setGeometry(0, 0, kWidth, kHeight);
+    column_ = new QVBoxLayout(area);
+    column_->setContentsMargins(30, 18, 30, 18);
+    column_->setSpacing(4);
+    close->raise();
+    connect(this, &QDialog::finished, this, [this] { window_.PostCode(showingCode_, 0); });
+}
+
+void SummaryWindow::ShowOver() {
+    CentreOver(*this, &window_);
+    show();
+    window_.PostCode(showingCode_, 1);
+}
+
+QLabel* SummaryWindow::AddLine(const QString& text, int pixelSize, bool bold) {
+    QLabel* l = TextLabel(this, text, pixelSize, bold, true);
+    l->setAlignment(Qt::AlignCenter);
+    column_->addWidget(l);
+    return l;
+}
+
+void SummaryWindow::paintEvent(QPaintEvent*) {
+    QPainter g(this);
+    const QColor shade(0, 0, 0, kShadowAlpha);
+    g.fillRect(QRect(kWidth, kShadow, kShadow, kHeight), shade);
+    g.fillRect(QRect(kShadow, kHeight, kWidth - kShadow, kShadow), shade);
+    g.drawPixmap(QRect(0, 0, kWidth, kHeight), background_);
+}
+
+} // namespace dorvane::ui
