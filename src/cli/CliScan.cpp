@@ -65,13 +65,18 @@ bool ApplySmartOptions(const ScanOptions& o, TProgramSettings& s) {
 // Tells the view the size of each drive as its scan starts.
 class CliScanWindow final : public ScanWindow {
   public:
-    explicit CliScanWindow(CliView& view) : view_(view) {}
+    CliScanWindow(CliView& view, std::atomic<bool>& stop) : view_(view), stop_(stop) {}
+    // The scan has just cleared the stop request; a Ctrl-C that came before still counts.
+    void EnterBusy() override {
+        if (Interrupted()) stop_ = true;
+    }
     void AddDriveNode(const DriveInfo& d) override {
         view_.BeginDrive(d.TotalBytes > 0 ? d.TotalBytes : d.ExtentLength);
     }
 
   private:
     CliView& view_;
+    std::atomic<bool>& stop_;
 };
 
 } // namespace
@@ -129,18 +134,16 @@ int RunScan(Session& session, const ScanOptions& o) {
     }
 
     if (const int rc = SelectTargets(session, o.targets, mode.wholeDisk); rc != kOk) return rc;
+    if (Interrupted()) return kInterrupted; // while the drives were listed: nothing found yet
 
     CliView view(!o.quiet);
     session.SetView(&view);
-    CliScanWindow window(view);
+    CliScanWindow window(view, session.stopRequest);
     ScanDriver driver(session, window, DefaultAnalysers());
-    {
-        const InterruptGuard interrupt(session.stopRequest);
-        driver.StartOrStopScan();
-    }
+    driver.StartOrStopScan();
     view.Finish();
     session.SetView(nullptr);
-    if (session.stopRequest) return kInterrupted;
+    if (Interrupted()) return kInterrupted;
     // What was found is still listed; the exit code says a drive could not be read.
     return driver.FailedDrives() > 0 ? kUnreadable : kOk;
 }

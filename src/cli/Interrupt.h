@@ -1,6 +1,8 @@
 #pragma once
-// Ctrl-C while work runs: the first one asks the work to stop (what was done so far is
-// still reported); a second one ends the program at once.
+// Ctrl-C while a command runs: the first one asks the work to stop (what was done so far is
+// still reported, and the command ends with kInterrupted); a second one ends the program
+// at once. main() installs one guard for the whole command, so a Ctrl-C while the drives
+// are being listed counts as well.
 
 #include <atomic>
 #include <csignal>
@@ -16,6 +18,11 @@ class InterruptGuard {
 
   private:
     struct sigaction old_ {};
+    sigset_t oldMask_{};
 };
+
+// True once a Ctrl-C came while a guard was installed. Work that clears the stop request
+// as it starts (a scan, a recovery) asks this to set it again.
+bool Interrupted();
 
 } // namespace dorvane::cli

@@ -1,4 +1,5 @@
 #include <CLI/CLI.hpp>
+#include <atomic>
 #include <cstdio>
 #include <optional>
 #include <unistd.h>
@@ -33,7 +34,7 @@ struct RecoverOptions {
 // Questions go to the terminal when there is one; otherwise --yes answers them.
 class CliPrompts final : public RecoveryPrompts {
   public:
-    explicit CliPrompts(bool yes) : yes_(yes) {}
+    CliPrompts(bool yes, std::atomic<bool>& stop) : yes_(yes), stop_(stop) {}
     bool AskYesNo(const std::string& text, const std::string& caption, PromptIcon) override {
         std::fprintf(stderr, "%s\n%s\n", caption.c_str(), text.c_str());
         if (yes_) return true;
@@ -49,9 +50,14 @@ class CliPrompts final : public RecoveryPrompts {
     void Warn(const std::string& text, const std::string& caption) override {
         PrintError(caption.empty() ? text : caption + ": " + text);
     }
+    // The run has just cleared the stop request; a Ctrl-C that came before still counts.
+    void ShowProgressPanel(bool shown) override {
+        if (shown && Interrupted()) stop_ = true;
+    }
 
   private:
     bool yes_;
+    std::atomic<bool>& stop_;
 };
 
 int RunRecover(Session& session, const RecoverOptions& o) {
@@ -80,14 +86,11 @@ int RunRecover(Session& session, const RecoverOptions& o) {
 
     CliView view(!o.scan.quiet);
     session.SetView(&view);
-    CliPrompts prompts(o.yes);
+    CliPrompts prompts(o.yes, session.stopRequest);
     const SystemDiskLayout layout;
     const DataReaders readers = DefaultReaders();
-    std::optional<RecoveryCounters> counters;
-    {
-        const InterruptGuard interrupt(session.stopRequest);
-        counters = StartRecovery(session, readers, prompts, layout, RecoveryOptions{session.utcOffset});
-    }
+    const std::optional<RecoveryCounters> counters =
+        StartRecovery(session, readers, prompts, layout, RecoveryOptions{session.utcOffset});
     view.Finish();
     session.SetView(nullptr);
     if (!counters) return kBadUsage;
@@ -96,7 +99,7 @@ int RunRecover(Session& session, const RecoverOptions& o) {
     if (const std::int64_t left = counters->Checked - counters->Written - failed; left > 0)
         summary += fmt::format(", {} not reached", left);
     std::printf("%s, %s bytes\n", summary.c_str(), std::to_string(counters->TotalBytes).c_str());
-    if (session.stopRequest) return kInterrupted;
+    if (Interrupted()) return kInterrupted;
     if (counters->Checked == 0) return kNothingFound;
     return failed > 0 ? kUnreadable : kOk;
 }

@@ -8,6 +8,7 @@
 #include "app/Session.h"
 #include "cli/Commands.h"
 #include "cli/ExitCodes.h"
+#include "cli/Interrupt.h"
 
 using namespace dorvane;
 
@@ -59,5 +60,9 @@ int main(int argc, char** argv) {
         app.exit(e);
         return cli::kBadUsage;
     }
-    return run ? run() : cli::kBadUsage;
+    if (!run) return cli::kBadUsage;
+    // From here on a Ctrl-C stops the work and still reports what it did, whatever it is doing.
+    const cli::InterruptGuard interrupt(session.stopRequest);
+    const int rc = run();
+    return cli::Interrupted() ? cli::kInterrupted : rc;
 }
