@@ -1,6 +1,9 @@
 #include <CLI/CLI.hpp>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <unistd.h>
 
@@ -13,6 +16,7 @@
 #include "cli/CliScan.h"
 #include "cli/CliView.h"
 #include "cli/Commands.h"
+#include "cli/DfxmlReport.h"
 #include "cli/ExitCodes.h"
 #include "cli/Interrupt.h"
 #include "cli/NameMatch.h"
@@ -29,7 +33,16 @@ struct RecoverOptions {
     bool noFolders = false;
     bool noTimes = false;
     bool yes = false;
+    std::string report;
 };
+
+// The report file, opened before the long part so that a bad path is told at once.
+struct FileCloser {
+    void operator()(std::FILE* f) const {
+        if (f) std::fclose(f);
+    }
+};
+using ReportFile = std::unique_ptr<std::FILE, FileCloser>;
 
 // Questions go to the terminal when there is one; otherwise --yes answers them.
 class CliPrompts final : public RecoveryPrompts {
@@ -65,6 +78,14 @@ int RunRecover(Session& session, const RecoverOptions& o) {
         PrintError("say which files: --all or --name NAME (wildcards allowed)");
         return kBadUsage;
     }
+    ReportFile reportFile;
+    if (!o.report.empty()) {
+        reportFile.reset(std::fopen(o.report.c_str(), "wb"));
+        if (!reportFile) {
+            PrintError(fmt::format("--report: {}: {}", o.report, std::strerror(errno)));
+            return kBadUsage;
+        }
+    }
     const int rc = RunScan(session, o.scan);
     if (rc != kOk) return rc;
 
@@ -89,11 +110,23 @@ int RunRecover(Session& session, const RecoverOptions& o) {
     CliPrompts prompts(o.yes, session.stopRequest);
     const SystemDiskLayout layout;
     const DataReaders readers = DefaultReaders();
+    RecoveryOptions options{session.utcOffset};
+    DfxmlReport report;
+    if (reportFile)
+        options.onRecovered = [&report, &session](const RecoveredFile& r) {
+            report.Add(session.catalogue.At(r.position), r, session.utcOffset);
+        };
     const std::optional<RecoveryCounters> counters =
-        StartRecovery(session, readers, prompts, layout, RecoveryOptions{session.utcOffset});
+        StartRecovery(session, readers, prompts, layout, options);
     view.Finish();
     session.SetView(nullptr);
     if (!counters) return kBadUsage;
+    // Also after a Ctrl-C: the report tells what was written until then.
+    bool reportFailed = false;
+    if (std::string error; reportFile && !report.Write(reportFile.get(), session, error)) {
+        PrintError(fmt::format("--report: {}: {}", o.report, error));
+        reportFailed = true;
+    }
     const std::int64_t failed = counters->Failed;
     std::string summary = fmt::format("{} written, {} failed", counters->Written, failed);
     if (const std::int64_t left = counters->Checked - counters->Written - failed; left > 0)
@@ -101,7 +134,7 @@ int RunRecover(Session& session, const RecoverOptions& o) {
     std::printf("%s, %s bytes\n", summary.c_str(), std::to_string(counters->TotalBytes).c_str());
     if (Interrupted()) return kInterrupted;
     if (counters->Checked == 0) return kNothingFound;
-    return failed > 0 ? kUnreadable : kOk;
+    return failed > 0 || reportFailed ? kUnreadable : kOk;
 }
 
 } // namespace
@@ -117,6 +150,9 @@ void AddRecoverCommand(CLI::App& app, Session& session, Runner& run) {
     cmd->add_flag("--no-folders", o->noFolders, "Put every file directly into the target folder");
     cmd->add_flag("--no-times", o->noTimes, "Do not restore the files' modification times");
     cmd->add_flag("--yes,-y", o->yes, "Answer yes to the same-disk warning");
+    cmd->add_option("--report", o->report,
+                    "Write a DFXML report: each file's name, path, size, SHA-256 of the bytes written and "
+                    "outcome");
     cmd->callback([&session, &run, o] { run = [&session, o]() -> int { return RunRecover(session, *o); }; });
 }
 

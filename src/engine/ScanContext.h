@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/CodePage.h"
 #include "base/Report.h"
 #include "base/Texts.h"
 #include "engine/Catalogue.h"
@@ -62,8 +63,9 @@ class ScanContext {
     Catalogue& catalogue;
     DriveInfo& drive;
     std::uint8_t driveIndex;
-    std::shared_ptr<ByteSource> source; // the volume's bytes; null when it could not be opened
-    long utcOffset = 0;                 // seconds east of UTC, taken at start-up
+    std::shared_ptr<ByteSource> source;                // the volume's bytes; null when it could not be opened
+    long utcOffset = 0;                                // seconds east of UTC, taken at start-up
+    const CodePage* oemCodePage = &CodePage::Oem437(); // of FAT short names
     // Folders ("C:\Docs\") the analysers limit their findings to; empty means everywhere.
     std::vector<std::string> queuedFolders;
     // FAT table lookups: compare both copies, or read the second only. Kept by the program
