@@ -74,6 +74,8 @@ std::string UtcNow() {
 
 } // namespace
 
+DfxmlReport::DfxmlReport() : started_(UtcNow()) {}
+
 void DfxmlReport::Add(const FileInfo& record, const RecoveredFile& result, long utcOffsetSeconds) {
     Entry e;
     e.filename = VolumePath(record);
@@ -95,7 +97,7 @@ std::string DfxmlReport::Text(const Session& session) const {
     x += fmt::format("  <creator version=\"1.0\">\n    <program>dorvane-cli</program>\n"
                      "    <version>{}</version>\n    <execution_environment>\n"
                      "      <start_time>{}</start_time>\n    </execution_environment>\n  </creator>\n",
-                     Xml(DORVANE_VERSION), UtcNow());
+                     Xml(DORVANE_VERSION), started_);
     // Each image or device the checked drives were read from, once.
     x += "  <source>\n";
     std::vector<std::string> named;

@@ -20,6 +20,7 @@ namespace dorvane::cli {
 
 class DfxmlReport {
   public:
+    DfxmlReport(); // the run starts now
     // One record tried; FAT times taken as local to utcOffsetSeconds where they go out.
     void Add(const FileInfo& record, const RecoveredFile& result, long utcOffsetSeconds);
     // The whole report as text, the images named from the session's checked drives.
@@ -36,6 +37,7 @@ class DfxmlReport {
         std::string modified, created; // ISO 8601, "" when none
         RecoveredFile result;
     };
+    std::string started_; // ISO 8601, UTC
     std::vector<Entry> entries_;
 };
 

@@ -86,8 +86,19 @@ int RunRecover(Session& session, const RecoverOptions& o) {
             return kBadUsage;
         }
     }
+    DfxmlReport report;
+    // Written on every way out from here (a Ctrl-C, a failed scan), never left empty.
+    const auto finishReport = [&]() {
+        std::string error;
+        if (!reportFile || report.Write(reportFile.get(), session, error)) return true;
+        PrintError(fmt::format("--report: {}: {}", o.report, error));
+        return false;
+    };
     const int rc = RunScan(session, o.scan);
-    if (rc != kOk) return rc;
+    if (rc != kOk) {
+        finishReport();
+        return rc;
+    }
 
     Catalogue& cat = session.catalogue;
     cat.BuildView(0, 0, 0, session.drives);
@@ -111,7 +122,6 @@ int RunRecover(Session& session, const RecoverOptions& o) {
     const SystemDiskLayout layout;
     const DataReaders readers = DefaultReaders();
     RecoveryOptions options{session.utcOffset};
-    DfxmlReport report;
     if (reportFile)
         options.onRecovered = [&report, &session](const RecoveredFile& r) {
             report.Add(session.catalogue.At(r.position), r, session.utcOffset);
@@ -120,13 +130,8 @@ int RunRecover(Session& session, const RecoverOptions& o) {
         StartRecovery(session, readers, prompts, layout, options);
     view.Finish();
     session.SetView(nullptr);
+    const bool reportFailed = !finishReport();
     if (!counters) return kBadUsage;
-    // Also after a Ctrl-C: the report tells what was written until then.
-    bool reportFailed = false;
-    if (std::string error; reportFile && !report.Write(reportFile.get(), session, error)) {
-        PrintError(fmt::format("--report: {}: {}", o.report, error));
-        reportFailed = true;
-    }
     const std::int64_t failed = counters->Failed;
     std::string summary = fmt::format("{} written, {} failed", counters->Written, failed);
     if (const std::int64_t left = counters->Checked - counters->Written - failed; left > 0)

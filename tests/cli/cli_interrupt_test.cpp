@@ -1,4 +1,5 @@
-// Ctrl-C: the work stops, what was found so far is still listed, and the exit code is 4.
+// Ctrl-C: the work stops, what was found so far is still listed (and reported), and the
+// exit code is 4.
 // The signal is made pending before the program starts (SIGINT blocked in the child), so it
 // arrives at the first moment the program takes it: before or while the drives are listed.
 
@@ -8,7 +9,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <nlohmann/json.hpp>
+#include <pugixml.hpp>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -65,6 +66,7 @@ TEST(CliInterrupt, ACtrlCBeforeTheScanEndsWithCode4AndAnEmptyList) {
     const std::string img = test::FixtureImage("fat12.img", tmp.path());
     ASSERT_FALSE(img.empty());
     const std::string out = (tmp.path() / "out").string();
+    const std::string report = (tmp.path() / "report.xml").string();
     struct Case {
         std::vector<std::string> args;
         const char* expected; // stdout, "" when only the code counts
@@ -73,7 +75,7 @@ TEST(CliInterrupt, ACtrlCBeforeTheScanEndsWithCode4AndAnEmptyList) {
         {{"scan", "--json", img}, "[]\n"},
         {{"scan", "--csv", "-q", img}, nullptr},
         {{"scan", "--mode", "deep", img}, nullptr},
-        {{"recover", "--all", "-o", out, img}, ""},
+        {{"recover", "--all", "-o", out, "--report", report, img}, ""},
         {{"drives", "--no-devices", "--image", img}, nullptr},
     };
     for (const Case& c : cases) {
@@ -83,8 +85,12 @@ TEST(CliInterrupt, ACtrlCBeforeTheScanEndsWithCode4AndAnEmptyList) {
             EXPECT_EQ(r.out, c.expected) << c.args[0];
         }
     }
-    // Nothing was recovered, and the CSV has its header only.
+    // Nothing was recovered, the report says so, and the CSV has its header only.
     EXPECT_FALSE(fs::exists(out) && !fs::is_empty(out));
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file(report.c_str()));
+    EXPECT_TRUE(doc.child("dfxml").child("source"));
+    EXPECT_FALSE(doc.child("dfxml").child("fileobject"));
     const test::CliRun csv = CliInterruptedAtOnce(tmp.path(), {"scan", "--csv", img});
     EXPECT_EQ(csv.out.find('\n'), csv.out.size() - 1) << csv.out;
 }
