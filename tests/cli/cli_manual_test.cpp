@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -28,24 +27,12 @@ std::string ReadText(const fs::path& p) {
     return ss.str();
 }
 
-std::string Shell(const std::string& cmd, int& status) {
-    std::string out;
-    std::FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
-        out.append(buf, n);
-    status = ::pclose(p);
-    return out;
-}
-
 TEST(CliManual, PageFormatsCleanly) {
     const fs::path page = kSource / "docs" / "dorvane-cli.1";
     ASSERT_TRUE(fs::exists(page)) << page;
-    int status = -1;
-    const std::string warnings = Shell("groff -man -ww -z '" + page.string() + "' 2>&1", status);
-    ASSERT_EQ(status, 0) << "groff (package groff-base) is needed: " << warnings;
-    EXPECT_EQ(warnings, "");
+    const test::CliRun groff = test::Shell("groff -man -ww -z " + test::Quote(page.string()) + " 2>&1");
+    ASSERT_EQ(groff.code, 0) << "groff (package groff-base) is needed: " << groff.out;
+    EXPECT_EQ(groff.out, "");
 }
 
 TEST(CliManual, EverySubcommandAndOptionIsDescribed) {

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -136,14 +135,9 @@ TEST(CliTimes, JsonCsvAndBodyFileSayWhichTimesAreUtc) {
         }
         const fs::path file = tmp.path() / "body.txt";
         std::ofstream(file) << body.out;
-        const std::string cmd = "mactime -b " + Quote(file.string()) + " -z UTC -d 2>&1";
-        std::FILE* p = ::popen(cmd.c_str(), "r");
-        ASSERT_NE(p, nullptr);
-        std::string timeline;
-        char buf[4096];
-        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
-            timeline.append(buf, n);
-        ASSERT_EQ(::pclose(p), 0) << "mactime (package sleuthkit) is needed: " << timeline;
+        const CliRun mactime = test::Shell("mactime -b " + Quote(file.string()) + " -z UTC -d 2>&1");
+        ASSERT_EQ(mactime.code, 0) << "mactime (package sleuthkit) is needed: " << mactime.out;
+        const std::string& timeline = mactime.out;
         // One line per time kind and file, each naming it.
         for (const auto& [name, when] : modified)
             EXPECT_NE(timeline.find(name), std::string::npos) << name << "\n" << timeline;
