@@ -63,9 +63,10 @@ class ScanContext {
     Catalogue& catalogue;
     DriveInfo& drive;
     std::uint8_t driveIndex;
-    std::shared_ptr<ByteSource> source;                // the volume's bytes; null when it could not be opened
-    long utcOffset = 0;                                // seconds east of UTC, taken at start-up
-    const CodePage* oemCodePage = &CodePage::Oem437(); // of FAT short names
+    std::shared_ptr<ByteSource> source; // the volume's bytes; null when it could not be opened
+    long utcOffset = 0;                 // seconds east of UTC, taken at start-up
+    // The OEM code page FAT short names are read in (437 unless the user names another).
+    const CodePage* oemCodePage = &CodePage::Oem437();
     // Folders ("C:\Docs\") the analysers limit their findings to; empty means everywhere.
     std::vector<std::string> queuedFolders;
     // FAT table lookups: compare both copies, or read the second only. Kept by the program
