@@ -17,8 +17,8 @@ extern "C" void OnInterrupt(int) {
 
 } // namespace
 
-InterruptGuard::InterruptGuard(std::atomic<bool>& stop) {
-    g_stop = &stop;
+InterruptGuard::InterruptGuard() {
+    g_stop = nullptr;
     g_interrupts = 0;
     struct sigaction sa {};
     sa.sa_handler = OnInterrupt;
@@ -36,6 +36,11 @@ InterruptGuard::~InterruptGuard() {
     sigprocmask(SIG_SETMASK, &oldMask_, nullptr);
     sigaction(SIGINT, &old_, nullptr);
     g_stop = nullptr;
+}
+
+void InterruptGuard::Watch(std::atomic<bool>& stop) {
+    g_stop = &stop;
+    if (Interrupted()) stop = true;
 }
 
 bool Interrupted() {

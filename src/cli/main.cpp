@@ -13,7 +13,10 @@
 using namespace dorvane;
 
 int main(int argc, char** argv) {
+    // From here on a Ctrl-C stops the work and still reports what it did, whatever it is doing.
+    cli::InterruptGuard interrupt;
     Session session;
+    interrupt.Watch(session.stopRequest);
     {
         // A message library beside the executable may translate the texts.
         std::error_code ec;
@@ -61,8 +64,6 @@ int main(int argc, char** argv) {
         return cli::kBadUsage;
     }
     if (!run) return cli::kBadUsage;
-    // From here on a Ctrl-C stops the work and still reports what it did, whatever it is doing.
-    const cli::InterruptGuard interrupt(session.stopRequest);
     const int rc = run();
     return cli::Interrupted() ? cli::kInterrupted : rc;
 }
