@@ -27,9 +27,10 @@ std::string BodyName(const FileInfo& f) {
 std::string BodyFileLine(const FileInfo& f, long utcOffsetSeconds) {
     // Found records carry no owner or permissions: a regular file readable by all, as fls
     // shows FAT files. Only the last-write and creation times are kept.
-    return fmt::format("0|{}|{}|r/rrwxrwxrwx|0|0|{}|0|{}|0|{}\n", BodyName(f), f.RecordId,
-                       f.Size < 0 ? 0 : f.Size, UnixTime(f.Modified, utcOffsetSeconds),
-                       UnixTime(f.Created, utcOffsetSeconds));
+    // A carved file has no record of its own: its id is the detector's, not an address.
+    const std::int64_t inode = f.Source == kSourceCarved ? 0 : f.RecordId;
+    return fmt::format("0|{}|{}|r/rrwxrwxrwx|0|0|{}|0|{}|0|{}\n", BodyName(f), inode, f.Size < 0 ? 0 : f.Size,
+                       UnixTime(f.Modified, utcOffsetSeconds), UnixTime(f.Created, utcOffsetSeconds));
 }
 
 } // namespace dorvane::cli
