@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <pugixml.hpp>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -26,6 +27,19 @@ namespace fs = std::filesystem;
 // Runs the CLI with a Ctrl-C already waiting for it; stdout captured.
 test::CliRun CliInterruptedAtOnce(const fs::path& dir, std::vector<std::string> args) {
     test::CliRun r;
+    // Everything the child needs is made before the fork: it only calls what is safe there.
+    std::vector<std::string> env = {"XDG_CONFIG_HOME=" + (dir / "config").string(), "HOME=" + dir.string()};
+    for (char** e = environ; *e; ++e)
+        if (!std::string_view(*e).starts_with("HOME=") &&
+            !std::string_view(*e).starts_with("XDG_CONFIG_HOME="))
+            env.emplace_back(*e);
+    std::vector<char*> envp, argv{const_cast<char*>(DORVANE_CLI)};
+    for (auto& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
     int out[2];
     if (::pipe(out) != 0) return r;
     const pid_t pid = ::fork();
@@ -35,18 +49,12 @@ test::CliRun CliInterruptedAtOnce(const fs::path& dir, std::vector<std::string> 
         ::dup2(null, STDIN_FILENO);
         ::dup2(null, STDERR_FILENO);
         ::close(out[0]);
-        ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-        ::setenv("HOME", dir.c_str(), 1);
         sigset_t interrupt;
         sigemptyset(&interrupt);
         sigaddset(&interrupt, SIGINT);
         sigprocmask(SIG_BLOCK, &interrupt, nullptr);
         ::kill(::getpid(), SIGINT);
-        std::vector<char*> argv{const_cast<char*>(DORVANE_CLI)};
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ::execv(DORVANE_CLI, argv.data());
+        ::execve(DORVANE_CLI, argv.data(), envp.data());
         ::_exit(127);
     }
     ::close(out[1]);
