@@ -12,6 +12,7 @@
 #include "engine/DataReaders.h"
 #include "engine/FileSink.h"
 #include "engine/FileTimes.h"
+#include "engine/HashingSink.h"
 
 namespace dorvane {
 
@@ -110,6 +111,10 @@ std::int64_t Recovery::RecoverChecked() {
             ++counters_.Written;
         else
             ++counters_.Failed;
+        if (options_.onRecovered) {
+            last_.position = pos;
+            options_.onRecovered(last_);
+        }
         r.Selected = 0;
         prompts_.RecordChanged(pos);
         cat.SetSelectedBytes(SatSub(cat.SelectedBytes(), r.Size));
@@ -127,7 +132,7 @@ std::int64_t Recovery::RecoverChecked() {
 }
 
 int Recovery::RecoverOne(const FileInfo& record, bool keepFolders) {
-    lastPath_.clear();
+    last_ = {};
     std::vector<std::string> folders;
     if (keepFolders) folders = FolderComponents(record.FolderText());
     std::string name = SafeComponent(record.Name);
@@ -137,14 +142,19 @@ int Recovery::RecoverOne(const FileInfo& record, bool keepFolders) {
     std::string error;
     if (!outputs_.Create(folders, name, out, error)) {
         LogResult(kReadCreateFailed, {}, error);
+        last_.code = kReadCreateFailed;
         return kReadCreateFailed;
     }
-    lastPath_ = out.path;
+    last_.path = out.path;
 
     int code = kReadOk;
     std::int64_t written = 0;
+    std::string sha256;
     {
-        FileSink sink(out.fd.Get(), buffer_, [this](std::int64_t n) { ReportRecoveryProgress(n); });
+        FileSink file(out.fd.Get(), buffer_, [this](std::int64_t n) { ReportRecoveryProgress(n); });
+        HashingSink hashing(file);
+        // The hash costs time; only a report asks for it.
+        DataSink& sink = options_.onRecovered ? static_cast<DataSink&>(hashing) : file;
         if (record.DriveIndex >= session_.drives.size()) {
             code = kReadDiskOpen; // its drive left the list while it was checked
         } else {
@@ -156,14 +166,20 @@ int Recovery::RecoverOne(const FileInfo& record, bool keepFolders) {
             if (bounded.Overrun() && (code == kReadOk || code == kReadWriteFailed)) code = kReadVolumeError;
         }
         // A reader that missed a failed write must not report the file as restored.
-        if (!sink.Flush() && code == kReadOk) code = kReadWriteFailed;
-        written = sink.Written();
+        if (!file.Flush() && code == kReadOk) code = kReadWriteFailed;
+        written = file.Written();
+        if (options_.onRecovered && !file.Failed()) sha256 = hashing.HexDigest();
     }
     // A stop or data that could not be decoded leaves an empty file: none of its bytes
     // can be trusted to be the file's.
     if (code == kReadStopped || code == kReadCompressedCorrupt || code == kReadRecordNotFound ||
         code == kReadDataNotFound || code == kReadRecordBroken) {
-        if (::ftruncate(out.fd.Get(), 0) == 0) written = 0;
+        if (::ftruncate(out.fd.Get(), 0) == 0) {
+            written = 0;
+            if (options_.onRecovered) sha256 = Sha256Hex({});
+        } else {
+            sha256.clear(); // what is left of it is not known
+        }
     }
     if (code == kReadOk && session_.settings.rts) RestoreTimes(record, out.fd.Get());
     if (::close(out.fd.Release()) != 0 && code == kReadOk) code = kReadWriteFailed;
@@ -171,8 +187,11 @@ int Recovery::RecoverOne(const FileInfo& record, bool keepFolders) {
     // its bytes are not all real.
     if (code != kReadOk && written > 0) {
         if (!outputs_.MarkPartial(out, error)) session_.Log(error, LogKind::Warning);
-        lastPath_ = out.path;
     }
+    last_.path = out.path;
+    last_.code = code;
+    last_.bytes = written;
+    last_.sha256 = std::move(sha256);
     LogResult(code, out.path, {});
     return code;
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,8 +43,19 @@ struct RecoveryCounters {
     std::int64_t Processed = 0; // bytes of the records finished so far
 };
 
+// What became of one checked record, for a report of the run.
+struct RecoveredFile {
+    std::size_t position = 0; // in the catalogue
+    int code = 0;             // its ReadResult
+    std::string path;         // the output file; empty when none was created
+    std::int64_t bytes = 0;   // bytes the output file holds
+    std::string sha256;       // of those bytes; empty when not known (a write failed)
+};
+
 struct RecoveryOptions {
     long UtcOffset; // seconds east of UTC, taken once at start-up
+    // Hears every record tried; when set, the bytes written are hashed as they go.
+    std::function<void(const RecoveredFile&)> onRecovered = {};
 };
 
 // Steps before a run: an empty target warns "Please specify destination path"; a target
@@ -67,7 +79,9 @@ class Recovery {
 
     const RecoveryCounters& Counters() const { return counters_; }
     // Path of the file the last RecoverOne created (empty when none was created).
-    const std::string& LastOutputPath() const { return lastPath_; }
+    const std::string& LastOutputPath() const { return last_.path; }
+    // The last RecoverOne's outcome (its sha256 only when options ask for a report).
+    const RecoveredFile& LastResult() const { return last_; }
 
   private:
     void RestoreTimes(const FileInfo& record, int fd);
@@ -82,7 +96,7 @@ class Recovery {
     RecoveryCounters counters_;
     OutputFiles outputs_;
     std::vector<std::uint8_t> buffer_;
-    std::string lastPath_;
+    RecoveredFile last_;
     int bar_ = 0;
     bool panelShown_ = false;
     bool birthTimeLogged_ = false;

@@ -54,7 +54,7 @@ void ScanDriver::StartOrStopScan() {
 
     if (scanned) {
         if (session_.catalogue.Count() > 0) window_.ScanSucceeded();
-    } else {
+    } else if (!session_.stopRequest) { // a stopped scan had drives; it just did not reach them
         session_.Log(session_.Msg(msg::NoDrivesToScan), LogKind::Error);
     }
     if (!session_.silentReset) window_.ShowBalloon(session_.Msg(msg::ProductName), AdviceText());

@@ -26,6 +26,9 @@ std::vector<std::string> Session::EnumerateDrives() {
     drives = std::move(r.Drives);
     imageDisks = std::move(r.ImageDisks);
     imageVolumeDrives = std::move(r.ImageVolumeDrives);
+    // A FAT label is the boot sector's or root folder's bytes, in the OEM code page.
+    for (DriveInfo& d : drives)
+        if (d.FsType == 1 || d.FsType == 2) d.Label = oemCodePage.Decode(d.Label);
     if (currentDrive >= static_cast<int>(drives.size())) currentDrive = 0;
     return r.Errors;
 }
@@ -40,6 +43,7 @@ ScanContext Session::MakeContext(std::size_t drive, ScanView& reporter) {
     ScanContext ctx(reporter, stopRequest, texts, settings, catalogue, d, static_cast<std::uint8_t>(drive),
                     OpenDriveSource(d, reporter, texts));
     ctx.utcOffset = utcOffset;
+    ctx.oemCodePage = &oemCodePage;
     ctx.queuedFolders = queuedFolders;
     ctx.fatSecondCopyOnly = &fatSecondCopyOnly;
     ctx.raw = &rawReader;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/Settings.h"
+#include "base/CodePage.h"
 #include "base/Report.h"
 #include "base/Texts.h"
 #include "engine/Catalogue.h"
@@ -31,6 +32,8 @@ class Session {
     int currentDrive = 0;
     // Seconds east of UTC, taken once at start-up: file times are shown and restored with it.
     long utcOffset = 0;
+    // The code page of FAT short names and labels (437 unless the user names another).
+    CodePage oemCodePage = CodePage::Oem437();
     TProgramSettings settings;
     std::atomic<bool> stopRequest{false};
     // While set, no log line is written (a silent reset after erasing).

@@ -2,10 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <atomic>
-#include <cmath>
 #include <csignal>
-
-#include <fmt/format.h>
 
 #include "app/Analysers.h"
 #include "app/ScanDriver.h"
@@ -14,6 +11,7 @@
 #include "app/UserDirs.h"
 #include "base/MessageIds.h"
 #include "cli/CliView.h"
+#include "cli/CodePageOption.h"
 #include "cli/Commands.h"
 #include "cli/ExitCodes.h"
 #include "cli/Interrupt.h"
@@ -65,13 +63,18 @@ bool ApplySmartOptions(const ScanOptions& o, TProgramSettings& s) {
 // Tells the view the size of each drive as its scan starts.
 class CliScanWindow final : public ScanWindow {
   public:
-    explicit CliScanWindow(CliView& view) : view_(view) {}
+    CliScanWindow(CliView& view, std::atomic<bool>& stop) : view_(view), stop_(stop) {}
+    // The scan has just cleared the stop request; a Ctrl-C that came before still counts.
+    void EnterBusy() override {
+        if (Interrupted()) stop_ = true;
+    }
     void AddDriveNode(const DriveInfo& d) override {
         view_.BeginDrive(d.TotalBytes > 0 ? d.TotalBytes : d.ExtentLength);
     }
 
   private:
     CliView& view_;
+    std::atomic<bool>& stop_;
 };
 
 } // namespace
@@ -95,6 +98,7 @@ void AddScanOptions(CLI::App& cmd, ScanOptions& o) {
     cmd.add_flag("--check-headers", o.checkHeaders, "Check picture headers while rating files");
     cmd.add_option("--folder", o.folders,
                    "List only files below this folder, e.g. 'D:\\Photos' (repeatable)");
+    AddCodePageOption(cmd, o.codepage);
     cmd.add_flag("--quiet,-q", o.quiet, "Print only warnings and errors on stderr");
 }
 
@@ -128,42 +132,20 @@ int RunScan(Session& session, const ScanOptions& o) {
         session.queuedFolders.push_back(f);
     }
 
+    if (!UseCodePage(session, o.codepage)) return kBadUsage;
     if (const int rc = SelectTargets(session, o.targets, mode.wholeDisk); rc != kOk) return rc;
+    if (Interrupted()) return kInterrupted; // while the drives were listed: nothing found yet
 
     CliView view(!o.quiet);
     session.SetView(&view);
-    CliScanWindow window(view);
+    CliScanWindow window(view, session.stopRequest);
     ScanDriver driver(session, window, DefaultAnalysers());
-    {
-        const InterruptGuard interrupt(session.stopRequest);
-        driver.StartOrStopScan();
-    }
+    driver.StartOrStopScan();
     view.Finish();
     session.SetView(nullptr);
-    if (session.stopRequest) return kInterrupted;
+    if (Interrupted()) return kInterrupted;
     // What was found is still listed; the exit code says a drive could not be read.
     return driver.FailedDrives() > 0 ? kUnreadable : kOk;
-}
-
-std::string FormatDate(double dt) {
-    if (dt == 0 || !std::isfinite(dt)) return {};
-    const double days = std::floor(dt);
-    long long secs = std::llround((dt - days) * 86400.0);
-    long long z = static_cast<long long>(days) - 25569 + 719468; // days since 0000-03-01
-    if (secs >= 86400) {
-        secs -= 86400;
-        ++z;
-    }
-    const long long era = (z >= 0 ? z : z - 146096) / 146097;
-    const long long doe = z - era * 146097;
-    const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const long long mp = (5 * doy + 2) / 153;
-    const long long d = doy - (153 * mp + 2) / 5 + 1;
-    const long long m = mp < 10 ? mp + 3 : mp - 9;
-    const long long y = yoe + era * 400 + (m <= 2 ? 1 : 0);
-    return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", y, m, d, secs / 3600, secs / 60 % 60,
-                       secs % 60);
 }
 
 } // namespace dorvane::cli

@@ -26,6 +26,7 @@ struct ScanOptions {
     bool checkHeaders = false;
     std::vector<std::string> folders;
     bool quiet = false;
+    int codepage = 437;
 };
 
 // Adds the scan options to cmd.
@@ -33,8 +34,5 @@ void AddScanOptions(CLI::App& cmd, ScanOptions& o);
 // Loads the stored settings, applies the options to that copy (nothing is saved), selects
 // the targets and runs the scan. Returns an exit code; kOk means the scan ran.
 int RunScan(Session& session, const ScanOptions& o);
-
-// Formats a local date-time (days since 1899-12-30) as "YYYY-MM-DD HH:MM:SS"; "" for 0.
-std::string FormatDate(double dateTime);
 
 } // namespace dorvane::cli

@@ -5,6 +5,8 @@
 #include <fmt/format.h>
 
 #include "app/Session.h"
+#include "base/Utf8.h"
+#include "cli/CodePageOption.h"
 #include "cli/Commands.h"
 #include "cli/ExitCodes.h"
 #include "cli/Targets.h"
@@ -17,6 +19,7 @@ struct DrivesOptions {
     std::vector<std::string> images;
     bool json = false;
     bool noDevices = false;
+    int codepage = 437;
 };
 
 std::string FsKindName(int kind) {
@@ -56,6 +59,7 @@ nlohmann::json ToJson(const DriveInfo& d, int entry) {
 }
 
 int RunDrives(Session& session, const DrivesOptions& o) {
+    if (!UseCodePage(session, o.codepage)) return kBadUsage;
     session.driveSources.Devices = !o.noDevices;
     session.driveSources.Images = o.images;
     const auto errors = session.EnumerateDrives();
@@ -75,8 +79,8 @@ int RunDrives(Session& session, const DrivesOptions& o) {
         for (std::size_t i = 0; i < session.drives.size(); ++i) {
             const DriveInfo& d = session.drives[i];
             std::puts(fmt::format("{:>5} {:<12} {:<28} {:>14} {:>16} {:>16} {:<9} {}", entries[i], d.Caption,
-                                  d.DeviceName, d.DeviceOffset, d.TotalBytes, d.FreeBytes,
-                                  FsKindName(d.FsType), d.Label)
+                                  PrintableUtf8(d.DeviceName), d.DeviceOffset, d.TotalBytes, d.FreeBytes,
+                                  FsKindName(d.FsType), PrintableUtf8(d.Label))
                           .c_str());
         }
     }
@@ -91,6 +95,7 @@ void AddDrivesCommand(CLI::App& app, Session& session, Runner& run) {
     CLI::App* cmd = app.add_subcommand("drives", "List drives, volumes, images and unallocated disk regions");
     cmd->add_option("--image,-i", opts->images, "Disk or volume image to list as a drive (repeatable)");
     cmd->add_flag("--json", opts->json, "Print JSON");
+    AddCodePageOption(*cmd, opts->codepage);
     cmd->add_flag("--no-devices", opts->noDevices, "List only the given images, not the machine's drives");
     cmd->callback([&session, &run, opts] { run = [&session, opts] { return RunDrives(session, *opts); }; });
 }

@@ -5,21 +5,28 @@
 #include <fmt/format.h>
 
 #include "app/Session.h"
-#include "cli/CliScan.h"
+#include "base/Utf8.h"
+#include "cli/BodyFile.h"
+#include "engine/DateText.h"
 #include "view/FileTypeTable.h"
 
 namespace dorvane::cli {
 
 namespace {
 
-std::string CsvField(const std::string& s) {
-    if (s.find_first_of(",\"\n") == std::string::npos) return s;
+std::string CsvField(const std::string& text) {
+    const std::string s = ValidUtf8(text);
+    if (s.find_first_of(",\"\n\r") == std::string::npos) return s;
     std::string q = "\"";
     for (char c : s) {
         if (c == '"') q += '"';
         q += c;
     }
     return q + '"';
+}
+
+const char* TimeZoneName(const FileInfo& f) {
+    return TimesAreUtc(f.Source) ? "UTC" : "local";
 }
 
 const char* SourceName(int source) {
@@ -73,7 +80,13 @@ std::size_t PrintFoundFiles(Session& session, const FileTypeTable& table, Output
                             std::FILE* out) {
     const Catalogue& cat = session.catalogue;
     const auto& rows = cat.ViewRows();
-    if (format == OutputFormat::Json) {
+    const long offset = session.utcOffset;
+    if (format == OutputFormat::BodyFile) {
+        for (auto pos : rows) {
+            const std::string line = BodyFileLine(cat.At(pos), offset);
+            std::fwrite(line.data(), 1, line.size(), out);
+        }
+    } else if (format == OutputFormat::Json) {
         // One object per line, written as it is made: no document of a million files is
         // held in memory. Bytes of names that are not UTF-8 come out as U+FFFD.
         std::fputs("[", out);
@@ -84,8 +97,9 @@ std::size_t PrintFoundFiles(Session& session, const FileTypeTable& table, Output
             obj = {{"name", f.Name},
                    {"folder", f.FolderText()},
                    {"size", f.Size},
-                   {"created", FormatDate(f.Created)},
-                   {"modified", FormatDate(f.Modified)},
+                   {"created", IsoDateTime(f.Created, f.Source, offset)},
+                   {"modified", IsoDateTime(f.Modified, f.Source, offset)},
+                   {"time_zone", TimeZoneName(f)},
                    {"condition", ConditionText(f.Condition, session.texts)},
                    {"condition_value", f.Condition},
                    {"source", f.Source},
@@ -119,16 +133,17 @@ std::size_t PrintFoundFiles(Session& session, const FileTypeTable& table, Output
         std::fputs(first ? "]\n" : "\n]\n", out);
     } else if (format == OutputFormat::Csv) {
         std::fprintf(out, "name,folder,size,condition,condition_value,created,modified,source,record_id,"
-                          "categories,group,disk_name,disk_folder\n");
+                          "categories,group,disk_name,disk_folder,time_zone\n");
         for (auto pos : rows) {
             const FileInfo& f = cat.At(pos);
             const auto [diskFolder, diskName] = DiskFolderAndName(f);
-            fmt::print(out, "{},{},{},{},{},{},{},{},{},{},{},{},{}\n", CsvField(f.Name),
+            fmt::print(out, "{},{},{},{},{},{},{},{},{},{},{},{},{},{}\n", CsvField(f.Name),
                        CsvField(f.FolderText()), f.Size, CsvField(ConditionText(f.Condition, session.texts)),
-                       f.Condition, FormatDate(f.Created), FormatDate(f.Modified), SourceName(f.Source),
-                       f.RecordId, CsvField(JoinCategories(CategoryNames(f, table))),
+                       f.Condition, IsoDateTime(f.Created, f.Source, offset),
+                       IsoDateTime(f.Modified, f.Source, offset), SourceName(f.Source), f.RecordId,
+                       CsvField(JoinCategories(CategoryNames(f, table))),
                        CsvField(std::string(table.GroupNameOf(f.TypeIndex))), CsvField(diskName),
-                       CsvField(diskFolder));
+                       CsvField(diskFolder), TimeZoneName(f));
         }
     } else {
         std::fprintf(out, "%s\n",
@@ -137,8 +152,9 @@ std::size_t PrintFoundFiles(Session& session, const FileTypeTable& table, Output
                          .c_str());
         for (auto pos : rows) {
             const FileInfo& f = cat.At(pos);
-            fmt::print(out, "{:<40} {:<40} {:>12} {:<12} {:<19}\n", f.Name, f.FolderText(), f.Size,
-                       ConditionText(f.Condition, session.texts), FormatDate(f.Modified));
+            fmt::print(out, "{:<40} {:<40} {:>12} {:<12} {:<19}\n", PrintableUtf8(f.Name),
+                       PrintableUtf8(f.FolderText()), f.Size, ConditionText(f.Condition, session.texts),
+                       FormatLocalDateTime(f.Modified));
         }
     }
     return rows.size();

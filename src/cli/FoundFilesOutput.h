@@ -1,5 +1,8 @@
 #pragma once
-// The found files of a scan as a table, JSON or CSV on stdout.
+// The found files of a scan as a table, JSON, CSV or a body file for mactime on stdout.
+// JSON and CSV give times in ISO 8601: with "Z" where the file system recorded the
+// instant (NTFS), without a zone where it recorded only the writer's local time (FAT);
+// time_zone says which ("UTC" or "local").
 
 #include <cstdio>
 #include <string>
@@ -11,7 +14,7 @@ class Session;
 
 namespace dorvane::cli {
 
-enum class OutputFormat { Table, Json, Csv };
+enum class OutputFormat { Table, Json, Csv, BodyFile };
 
 // Prints the rows of the catalogue's current view, JSON and CSV with each file's categories
 // and type group from table (the catalogue classified by it); returns how many were printed.

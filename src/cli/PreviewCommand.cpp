@@ -6,6 +6,7 @@
 #include "app/Analysers.h"
 #include "app/Session.h"
 #include "base/MessageIds.h"
+#include "base/Utf8.h"
 #include "cli/CliScan.h"
 #include "cli/CliView.h"
 #include "cli/Commands.h"
@@ -64,8 +65,8 @@ int RunPreview(Session& session, const PreviewOptions& o) {
     view.Finish();
     session.SetView(nullptr);
 
-    std::string head = fmt::format("{}{}, {} bytes, {}", f.FolderText(), f.Name, f.Size,
-                                   ConditionText(f.Condition, session.texts));
+    std::string head = fmt::format("{}{}, {} bytes, {}", PrintableUtf8(f.FolderText()), PrintableUtf8(f.Name),
+                                   f.Size, ConditionText(f.Condition, session.texts));
     if (matched > 1) head += fmt::format(" (the first of {} files that match)", matched);
     std::puts(head.c_str());
     if (result != kPreviewShown) {
@@ -73,8 +74,9 @@ int RunPreview(Session& session, const PreviewOptions& o) {
         if (result == kPreviewNoMethod) PrintError("--hex shows any file as a hex dump");
         return result == kPreviewReadError ? kUnreadable : kNothingFound;
     }
+    // A text preview shows the file's own bytes; what is not UTF-8 is shown as U+FFFD.
     for (const auto& line : target.Lines())
-        std::puts(line.c_str());
+        std::puts(ValidUtf8(line).c_str());
     return kOk;
 }
 

@@ -1,5 +1,9 @@
 #include <CLI/CLI.hpp>
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <unistd.h>
 
@@ -12,6 +16,7 @@
 #include "cli/CliScan.h"
 #include "cli/CliView.h"
 #include "cli/Commands.h"
+#include "cli/DfxmlReport.h"
 #include "cli/ExitCodes.h"
 #include "cli/Interrupt.h"
 #include "cli/NameMatch.h"
@@ -28,12 +33,21 @@ struct RecoverOptions {
     bool noFolders = false;
     bool noTimes = false;
     bool yes = false;
+    std::string report;
 };
+
+// The report file, opened before the long part so that a bad path is told at once.
+struct FileCloser {
+    void operator()(std::FILE* f) const {
+        if (f) std::fclose(f);
+    }
+};
+using ReportFile = std::unique_ptr<std::FILE, FileCloser>;
 
 // Questions go to the terminal when there is one; otherwise --yes answers them.
 class CliPrompts final : public RecoveryPrompts {
   public:
-    explicit CliPrompts(bool yes) : yes_(yes) {}
+    CliPrompts(bool yes, std::atomic<bool>& stop) : yes_(yes), stop_(stop) {}
     bool AskYesNo(const std::string& text, const std::string& caption, PromptIcon) override {
         std::fprintf(stderr, "%s\n%s\n", caption.c_str(), text.c_str());
         if (yes_) return true;
@@ -49,9 +63,14 @@ class CliPrompts final : public RecoveryPrompts {
     void Warn(const std::string& text, const std::string& caption) override {
         PrintError(caption.empty() ? text : caption + ": " + text);
     }
+    // The run has just cleared the stop request; a Ctrl-C that came before still counts.
+    void ShowProgressPanel(bool shown) override {
+        if (shown && Interrupted()) stop_ = true;
+    }
 
   private:
     bool yes_;
+    std::atomic<bool>& stop_;
 };
 
 int RunRecover(Session& session, const RecoverOptions& o) {
@@ -59,8 +78,27 @@ int RunRecover(Session& session, const RecoverOptions& o) {
         PrintError("say which files: --all or --name NAME (wildcards allowed)");
         return kBadUsage;
     }
+    ReportFile reportFile;
+    if (!o.report.empty()) {
+        reportFile.reset(std::fopen(o.report.c_str(), "wb"));
+        if (!reportFile) {
+            PrintError(fmt::format("--report: {}: {}", o.report, std::strerror(errno)));
+            return kBadUsage;
+        }
+    }
+    DfxmlReport report;
+    // Written on every way out from here (a Ctrl-C, a failed scan), never left empty.
+    const auto finishReport = [&]() {
+        std::string error;
+        if (!reportFile || report.Write(reportFile.get(), session, error)) return true;
+        PrintError(fmt::format("--report: {}: {}", o.report, error));
+        return false;
+    };
     const int rc = RunScan(session, o.scan);
-    if (rc != kOk) return rc;
+    if (rc != kOk) {
+        finishReport();
+        return rc;
+    }
 
     Catalogue& cat = session.catalogue;
     cat.BuildView(0, 0, 0, session.drives);
@@ -80,25 +118,28 @@ int RunRecover(Session& session, const RecoverOptions& o) {
 
     CliView view(!o.scan.quiet);
     session.SetView(&view);
-    CliPrompts prompts(o.yes);
+    CliPrompts prompts(o.yes, session.stopRequest);
     const SystemDiskLayout layout;
     const DataReaders readers = DefaultReaders();
-    std::optional<RecoveryCounters> counters;
-    {
-        const InterruptGuard interrupt(session.stopRequest);
-        counters = StartRecovery(session, readers, prompts, layout, RecoveryOptions{session.utcOffset});
-    }
+    RecoveryOptions options{session.utcOffset};
+    if (reportFile)
+        options.onRecovered = [&report, &session](const RecoveredFile& r) {
+            report.Add(session.catalogue.At(r.position), r, session.utcOffset);
+        };
+    const std::optional<RecoveryCounters> counters =
+        StartRecovery(session, readers, prompts, layout, options);
     view.Finish();
     session.SetView(nullptr);
+    const bool reportFailed = !finishReport();
     if (!counters) return kBadUsage;
     const std::int64_t failed = counters->Failed;
     std::string summary = fmt::format("{} written, {} failed", counters->Written, failed);
     if (const std::int64_t left = counters->Checked - counters->Written - failed; left > 0)
         summary += fmt::format(", {} not reached", left);
     std::printf("%s, %s bytes\n", summary.c_str(), std::to_string(counters->TotalBytes).c_str());
-    if (session.stopRequest) return kInterrupted;
+    if (Interrupted()) return kInterrupted;
     if (counters->Checked == 0) return kNothingFound;
-    return failed > 0 ? kUnreadable : kOk;
+    return failed > 0 || reportFailed ? kUnreadable : kOk;
 }
 
 } // namespace
@@ -114,6 +155,9 @@ void AddRecoverCommand(CLI::App& app, Session& session, Runner& run) {
     cmd->add_flag("--no-folders", o->noFolders, "Put every file directly into the target folder");
     cmd->add_flag("--no-times", o->noTimes, "Do not restore the files' modification times");
     cmd->add_flag("--yes,-y", o->yes, "Answer yes to the same-disk warning");
+    cmd->add_option("--report", o->report,
+                    "Write a DFXML report: each file's name, path, size, SHA-256 of the bytes written and "
+                    "outcome");
     cmd->callback([&session, &run, o] { run = [&session, o]() -> int { return RunRecover(session, *o); }; });
 }
 

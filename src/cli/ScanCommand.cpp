@@ -18,6 +18,7 @@ struct ScanCommandOptions {
     ListOptions list;
     bool json = false;
     bool csv = false;
+    bool bodyFile = false;
 };
 
 int RunScanCommand(Session& session, const ScanCommandOptions& o) {
@@ -30,7 +31,10 @@ int RunScanCommand(Session& session, const ScanCommandOptions& o) {
     if (rc != kOk && rc != kInterrupted) return rc;
     FileTypeClassifier(table).ClassifyCatalogue(session.catalogue);
     BuildFilteredView(session.catalogue, 0, 0, selection->typeCode, session.drives, selection->filter);
-    const auto format = o.json ? OutputFormat::Json : o.csv ? OutputFormat::Csv : OutputFormat::Table;
+    const auto format = o.json       ? OutputFormat::Json
+                        : o.csv      ? OutputFormat::Csv
+                        : o.bodyFile ? OutputFormat::BodyFile
+                                     : OutputFormat::Table;
     const std::size_t n = PrintFoundFiles(session, table, format);
     if (rc == kInterrupted) return rc;
     return n ? kOk : kNothingFound;
@@ -43,7 +47,11 @@ void AddScanCommand(CLI::App& app, Session& session, Runner& run) {
     AddScanOptions(*cmd, o->scan);
     AddListOptions(*cmd, o->list);
     auto* json = cmd->add_flag("--json", o->json, "Print the found files as JSON");
-    cmd->add_flag("--csv", o->csv, "Print the found files as CSV")->excludes(json);
+    auto* csv = cmd->add_flag("--csv", o->csv, "Print the found files as CSV")->excludes(json);
+    cmd->add_flag("--bodyfile", o->bodyFile,
+                  "Print the found files as a body file of The Sleuth Kit, for mactime -b")
+        ->excludes(json)
+        ->excludes(csv);
     cmd->callback([&session, &run, o] { run = [&session, o] { return RunScanCommand(session, *o); }; });
 }
 

@@ -8,11 +8,15 @@
 #include "app/Session.h"
 #include "cli/Commands.h"
 #include "cli/ExitCodes.h"
+#include "cli/Interrupt.h"
 
 using namespace dorvane;
 
 int main(int argc, char** argv) {
+    // From here on a Ctrl-C stops the work and still reports what it did, whatever it is doing.
+    cli::InterruptGuard interrupt;
     Session session;
+    interrupt.Watch(session.stopRequest);
     {
         // A message library beside the executable may translate the texts.
         std::error_code ec;
@@ -59,5 +63,7 @@ int main(int argc, char** argv) {
         app.exit(e);
         return cli::kBadUsage;
     }
-    return run ? run() : cli::kBadUsage;
+    if (!run) return cli::kBadUsage;
+    const int rc = run();
+    return cli::Interrupted() ? cli::kInterrupted : rc;
 }

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/CodePage.h"
 #include "base/Report.h"
 #include "base/Texts.h"
 #include "engine/Catalogue.h"
@@ -64,6 +65,8 @@ class ScanContext {
     std::uint8_t driveIndex;
     std::shared_ptr<ByteSource> source; // the volume's bytes; null when it could not be opened
     long utcOffset = 0;                 // seconds east of UTC, taken at start-up
+    // The OEM code page FAT short names are read in (437 unless the user names another).
+    const CodePage* oemCodePage = &CodePage::Oem437();
     // Folders ("C:\Docs\") the analysers limit their findings to; empty means everywhere.
     std::vector<std::string> queuedFolders;
     // FAT table lookups: compare both copies, or read the second only. Kept by the program

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "base/Cp437.h"
+#include "base/CodePage.h"
 
 namespace dorvane {
 
@@ -26,11 +26,12 @@ std::string_view TrimField(const std::uint8_t* p, std::size_t n) {
 constexpr std::uint8_t kLowerBase = 0x08;
 constexpr std::uint8_t kLowerExt = 0x10;
 
-void AppendField(std::string_view field, bool lower, std::string& out) {
-    for (std::size_t i = 0; i < field.size(); ++i) {
+void AppendField(std::string_view field, bool lower, const CodePage& page, std::string& out,
+                 std::size_t from = 0) {
+    for (std::size_t i = from; i < field.size(); ++i) {
         std::uint8_t b = static_cast<std::uint8_t>(field[i]);
         if (lower && b >= 'A' && b <= 'Z') b = static_cast<std::uint8_t>(b - 'A' + 'a');
-        AppendCp437(b, out);
+        page.Append(b, out);
     }
 }
 
@@ -40,7 +41,7 @@ std::string_view ShortBase(const FatDirEntry& e) {
     return TrimField(e.bytes.data(), 8);
 }
 
-std::size_t BuildShortName(const FatDirEntry& e, std::string& out) {
+std::size_t BuildShortName(const FatDirEntry& e, std::string& out, const CodePage& page) {
     out.clear();
     std::uint8_t raw[8];
     std::copy(e.bytes.begin(), e.bytes.begin() + 8, raw);
@@ -49,10 +50,13 @@ std::size_t BuildShortName(const FatDirEntry& e, std::string& out) {
     const std::string_view base = TrimField(raw, 8);
     const std::string_view ext = TrimField(e.bytes.data() + 8, 3);
     const std::uint8_t cases = e.bytes[12];
-    AppendField(base, cases & kLowerBase, out);
+    // The mark reads the same in every page, so that the deleted-name rules find it.
+    const bool marked = !base.empty() && static_cast<std::uint8_t>(base[0]) == kFatDeletedMark;
+    if (marked) out.append(kDeletedMarkUtf8);
+    AppendField(base, cases & kLowerBase, page, out, marked ? 1 : 0);
     if (ext.empty()) return base.size();
     out.push_back('.');
-    AppendField(ext, cases & kLowerExt, out);
+    AppendField(ext, cases & kLowerExt, page, out);
     return base.size() + 1 + ext.size();
 }
 

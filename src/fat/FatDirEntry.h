@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/ByteReader.h"
+#include "base/CodePage.h"
 
 namespace dorvane {
 
@@ -42,10 +43,11 @@ struct FatDirEntry {
 // Bytes 0-7 cut at the first zero byte and trimmed of blanks and control characters.
 std::string_view ShortBase(const FatDirEntry& e);
 
-// Short name as base "." ext in UTF-8 (code page 437), in lower case where the entry's
-// case flags say so. A deleted entry keeps its mark as the first character
-// (kDeletedMarkUtf8). Returns the name's length in characters.
-std::size_t BuildShortName(const FatDirEntry& e, std::string& out);
+// Short name as base "." ext in UTF-8 (bytes read in the OEM code page, 437 unless given),
+// in lower case where the entry's case flags say so. A deleted entry keeps its mark as the
+// first character (kDeletedMarkUtf8, whatever the page). Returns the name's length in
+// characters.
+std::size_t BuildShortName(const FatDirEntry& e, std::string& out, const CodePage& page = CodePage::Oem437());
 
 // Replaces a leading deletion mark by "_" when the name has at least minChars characters.
 void ReplaceDeletedMark(std::string& name, std::size_t chars, std::size_t minChars);

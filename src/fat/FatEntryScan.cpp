@@ -158,7 +158,7 @@ void ExamineFatEntries(ScanContext& ctx, FatEntryScan& s, const std::uint8_t* bl
             s.longName.Build(s.name);
             StripTrailingQuestionMarks(s.name);
         } else {
-            const std::size_t chars = BuildShortName(e, s.name);
+            const std::size_t chars = BuildShortName(e, s.name, *ctx.oemCodePage);
             ReplaceDeletedMark(s.name, chars, 2);
         }
         if (!AcceptableName(s.name) || ClusterMarked(ctx, e.FirstCluster(true))) continue;

@@ -148,7 +148,7 @@ void FatFolderWalk::WalkFatFolder(std::uint32_t cluster, const std::string& name
             longName_.Build(name_);
             facts.longName = true;
         } else {
-            facts.shortChars = BuildShortName(e, name_);
+            facts.shortChars = BuildShortName(e, name_, *ctx_.oemCodePage);
         }
         StripTrailingQuestionMarks(name_);
         const bool nameEmpty = name_.empty();

@@ -5,6 +5,7 @@
 #include "app/SameDisk.h"
 #include "app/Session.h"
 #include "base/MessageIds.h"
+#include "base/Sha256.h"
 #include "engine/DataReaders.h"
 #include "support/TempDir.h"
 
@@ -381,6 +382,55 @@ TEST_F(RecoveryTest, StoppedAndUndecodableFilesAreEmptiedReadErrorsKeptPartial) 
     EXPECT_EQ(fs::file_size(Out() / "garbled.bin"), 0u);
     EXPECT_FALSE(fs::exists(Out() / "unreadable.bin"));
     EXPECT_EQ(ReadFile(Out() / "unreadable.bin.partial"), "half of it");
+}
+
+// A report hears every record with the hash of what its output file holds in the end:
+// the whole file, what a partial one kept, nothing for an emptied one, and no hash where
+// a write failed part-way (what reached the disk is not known).
+TEST_F(RecoveryTest, ReportedHashesAreOfTheBytesLeftOnDisk) {
+    constexpr std::int64_t kLimit = 1 << 16;
+    Add("whole.txt", "D:\\", 100);
+    Add("stopped.bin", "D:\\", 100);
+    Add("unreadable.bin", "D:\\", 100);
+    Add("too big.bin", "D:\\", 2 * kLimit);
+    hook = [&](const FileInfo& r, DataSink& sink) -> int {
+        if (r.Name == "whole.txt" || r.Name == "too big.bin") {
+            const std::string data = Content(r, r.Size);
+            return sink.Write(data.data(), data.size()) ? kReadOk : kReadWriteFailed;
+        }
+        sink.Write("half of it", 10);
+        return r.Name == "stopped.bin" ? kReadStopped : kReadVolumeError;
+    };
+    std::vector<RecoveredFile> heard;
+    RecoveryOptions options{kUtcOffset};
+    options.onRecovered = [&](const RecoveredFile& f) { heard.push_back(f); };
+    {
+        FileSizeLimit limit(kLimit);
+        Recovery(session, readers, prompts, options).RecoverChecked();
+    }
+    ASSERT_EQ(heard.size(), 4u);
+    const struct {
+        int code;
+        std::string path, bytes;
+        bool hashed;
+    } want[] = {
+        {kReadOk, "whole.txt", Content(session.catalogue.At(0), 100), true},
+        {kReadStopped, "stopped.bin", "", true},
+        {kReadVolumeError, "unreadable.bin.partial", "half of it", true},
+        {kReadWriteFailed, "too big.bin.partial", "", false},
+    };
+    for (std::size_t i = 0; i < heard.size(); ++i) {
+        EXPECT_EQ(heard[i].position, i);
+        EXPECT_EQ(heard[i].code, want[i].code) << i;
+        EXPECT_EQ(heard[i].path, (Out() / want[i].path).string());
+        if (want[i].hashed) {
+            EXPECT_EQ(heard[i].bytes, static_cast<std::int64_t>(want[i].bytes.size())) << i;
+            EXPECT_EQ(heard[i].sha256, Sha256Hex(want[i].bytes)) << i;
+            EXPECT_EQ(ReadFile(heard[i].path), want[i].bytes) << i;
+        } else {
+            EXPECT_EQ(heard[i].sha256, "") << i;
+        }
+    }
 }
 
 TEST_F(RecoveryTest, StopLeavesTheRestCheckedWithTheirFullSizes) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -128,6 +129,27 @@ TEST_F(ScanDriverTest, StopDuringTheFirstDriveSkipsTheRest) {
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(view.Has(Msg(msg::ProcessInterrupted)));
     EXPECT_FALSE(view.Has(Msg(msg::ScanDrive, "D:\\")));
+}
+
+// A stop that comes before any drive is reached (the command line's Ctrl-C while the
+// drives are listed) is an interruption, not a scan without drives.
+TEST_F(ScanDriverTest, StopBeforeTheFirstDriveIsNoMissingDrive) {
+    struct StoppingWindow final : ScanWindow {
+        explicit StoppingWindow(std::atomic<bool>& s) : stop(s) {}
+        void EnterBusy() override { stop = true; }
+        std::atomic<bool>& stop;
+    } stopping(session.stopRequest);
+    int calls = 0;
+    AnalyserSet set;
+    set.FatDefault = [&](ScanContext& ctx) {
+        ++calls;
+        return AddOne(ctx);
+    };
+    ScanDriver driver(session, stopping, set);
+    driver.StartOrStopScan();
+    EXPECT_EQ(calls, 0);
+    EXPECT_FALSE(view.Has(Msg(msg::NoDrivesToScan)));
+    EXPECT_TRUE(view.Has(Msg(msg::ScanComplete, "0")));
 }
 
 TEST_F(ScanDriverTest, MissingAnalyserSaysSoAndScansNothing) {

@@ -313,8 +313,8 @@ TEST(CliList, CategoriesAndGroupsOfTheFat12Fixture) {
     ASSERT_EQ(csv.code, 0);
     const auto rows = Lines(csv.out);
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_TRUE(rows[0].ends_with(",categories,group,disk_name,disk_folder")) << rows[0];
-    EXPECT_TRUE(rows[1].ends_with(",Photos and Images,GIF graphics,,")) << rows[1];
+    EXPECT_TRUE(rows[0].ends_with(",categories,group,disk_name,disk_folder,time_zone")) << rows[0];
+    EXPECT_TRUE(rows[1].ends_with(",Photos and Images,GIF graphics,,,local")) << rows[1];
 }
 
 // A file the recycle bin's index named carries the name it has on the disk as well.
@@ -338,7 +338,7 @@ TEST(CliList, RecycleBinFilesKeepTheirNamesOnDisk) {
     const auto rows = Lines(csv.out);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_NE(rows[1].find(",Dc2.txt,"), std::string::npos) << rows[1];
-    EXPECT_TRUE(rows[1].ends_with(":\\RECYCLER\\S-1-5-21-7-8-9-1000\\")) << rows[1];
+    EXPECT_TRUE(rows[1].ends_with(":\\RECYCLER\\S-1-5-21-7-8-9-1000\\,local")) << rows[1];
 }
 
 // A floppy made with mkfs.fat and mtools: deleted files of known sizes and days, some

@@ -7,11 +7,13 @@
 namespace dorvane::test {
 
 CliRun Cli(const std::filesystem::path& dir, const std::string& args, bool withErrors) {
-    const std::string cmd = "XDG_CONFIG_HOME='" + (dir / "config").string() + "' HOME='" + dir.string() +
-                            "' '" + DORVANE_CLI + "' " + args + (withErrors ? " 2>&1" : " 2>/dev/null") +
-                            " </dev/null";
+    return Shell("XDG_CONFIG_HOME='" + (dir / "config").string() + "' HOME='" + dir.string() + "' '" +
+                 DORVANE_CLI + "' " + args + (withErrors ? " 2>&1" : " 2>/dev/null") + " </dev/null");
+}
+
+CliRun Shell(const std::string& command) {
     CliRun r;
-    FILE* p = ::popen(cmd.c_str(), "r");
+    FILE* p = ::popen(command.c_str(), "r");
     if (!p) return r;
     std::array<char, 4096> buf{};
     size_t n;

@@ -15,6 +15,9 @@ struct CliRun {
 // captured after it.
 CliRun Cli(const std::filesystem::path& dir, const std::string& args, bool withErrors = false);
 
+// Runs a shell command line; stdout captured, the exit status as code.
+CliRun Shell(const std::string& command);
+
 // s in single quotes for the shell.
 std::string Quote(const std::string& s);
 

@@ -1,0 +1,143 @@
+#include "cli/DfxmlReport.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include <fmt/format.h>
+
+#include "app/Session.h"
+#include "base/ReadResult.h"
+#include "base/Utf8.h"
+#include "engine/DateText.h"
+#include "engine/FileInfo.h"
+
+namespace dorvane::cli {
+
+namespace {
+
+// Carved out of an NTFS file record: its bytes are not where its Location points.
+constexpr std::int32_t kCarvedFromRecord = -7;
+
+// Text from disk or from the user, fit for an XML element or attribute.
+std::string Xml(const std::string& text) {
+    std::string out;
+    for (const char c : PrintableUtf8(text)) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+// "C:\Docs\" + "a.txt" as the volume names it: "Docs/a.txt".
+std::string VolumePath(const FileInfo& f) {
+    std::string folder = f.FolderText();
+    const std::size_t root = folder.find('\\');
+    folder = root == std::string::npos ? std::string() : folder.substr(root + 1);
+    for (char& c : folder)
+        if (c == '\\') c = '/';
+    return folder + f.Name;
+}
+
+const char* Outcome(const RecoveredFile& r) {
+    if (r.code == kReadOk) return "restored";
+    return r.bytes > 0 ? "partial" : "failed";
+}
+
+std::string UtcNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+} // namespace
+
+DfxmlReport::DfxmlReport() : started_(UtcNow()) {}
+
+void DfxmlReport::Add(const FileInfo& record, const RecoveredFile& result, long utcOffsetSeconds) {
+    Entry e;
+    e.filename = VolumePath(record);
+    e.filesize = record.Size;
+    e.deleted = !record.Exists;
+    if (record.Source == kSourceCarved && record.RecordId != kCarvedFromRecord && record.Location >= 0)
+        e.imageOffset = record.Location;
+    e.modified = IsoDateTime(record.Modified, record.Source, utcOffsetSeconds);
+    e.created = IsoDateTime(record.Created, record.Source, utcOffsetSeconds);
+    e.result = result;
+    entries_.push_back(std::move(e));
+}
+
+std::string DfxmlReport::Text(const Session& session) const {
+    std::string x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                    "<dfxml xmlns=\"http://www.forensicswiki.org/wiki/Category:Digital_Forensics_XML\" "
+                    "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" version=\"1.2.0\">\n"
+                    "  <metadata>\n    <dc:type>Recovery report</dc:type>\n  </metadata>\n";
+    x += fmt::format("  <creator version=\"1.0\">\n    <program>dorvane-cli</program>\n"
+                     "    <version>{}</version>\n    <execution_environment>\n"
+                     "      <start_time>{}</start_time>\n    </execution_environment>\n  </creator>\n",
+                     Xml(DORVANE_VERSION), started_);
+    // Each image or device the checked drives were read from, once.
+    x += "  <source>\n";
+    std::vector<std::string> named;
+    for (const DriveInfo& d : session.drives) {
+        if (!d.Selected || d.DeviceName.empty()) continue;
+        if (std::find(named.begin(), named.end(), d.DeviceName) != named.end()) continue;
+        named.push_back(d.DeviceName);
+        x += "    <image_filename>" + Xml(d.DeviceName) + "</image_filename>\n";
+    }
+    x += "  </source>\n";
+    for (const Entry& e : entries_) {
+        const RecoveredFile& r = e.result;
+        x += "  <fileobject>\n";
+        x += "    <filename>" + Xml(e.filename) + "</filename>\n";
+        x += fmt::format("    <filesize>{}</filesize>\n", e.filesize);
+        x += fmt::format("    <unalloc>{}</unalloc>\n", e.deleted ? 1 : 0);
+        if (!e.modified.empty()) x += "    <mtime>" + e.modified + "</mtime>\n";
+        if (!e.created.empty()) x += "    <crtime>" + e.created + "</crtime>\n";
+        if (e.imageOffset >= 0 && r.bytes > 0)
+            x += fmt::format(
+                "    <byte_runs>\n      <byte_run file_offset=\"0\" img_offset=\"{}\" len=\"{}\"/>\n"
+                "    </byte_runs>\n",
+                e.imageOffset, r.bytes);
+        if (!r.sha256.empty()) x += "    <hashdigest type=\"sha256\">" + r.sha256 + "</hashdigest>\n";
+        x += fmt::format("    <outcome>{}</outcome>\n", Outcome(r));
+        x += fmt::format("    <bytes_written>{}</bytes_written>\n", r.bytes);
+        if (!r.path.empty()) x += "    <recovered_path>" + Xml(r.path) + "</recovered_path>\n";
+        x += "  </fileobject>\n";
+    }
+    x += "</dfxml>\n";
+    return x;
+}
+
+bool DfxmlReport::Write(std::FILE* out, const Session& session, std::string& error) const {
+    const std::string text = Text(session);
+    if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+} // namespace dorvane::cli
