@@ -1,10 +1,9 @@
 #include "cli/FoundFilesOutput.h"
 
-#include <nlohmann/json.hpp>
-
 #include <fmt/format.h>
 
 #include "app/Session.h"
+#include "base/JsonObject.h"
 #include "base/Utf8.h"
 #include "cli/BodyFile.h"
 #include "engine/DateText.h"
@@ -91,43 +90,46 @@ std::size_t PrintFoundFiles(Session& session, const FileTypeTable& table, Output
         // held in memory. Bytes of names that are not UTF-8 come out as U+FFFD.
         std::fputs("[", out);
         bool first = true;
-        nlohmann::json obj;
+        std::string line;
         for (auto pos : rows) {
             const FileInfo& f = cat.At(pos);
-            obj = {{"name", f.Name},
-                   {"folder", f.FolderText()},
-                   {"size", f.Size},
-                   {"created", IsoDateTime(f.Created, f.Source, offset)},
-                   {"modified", IsoDateTime(f.Modified, f.Source, offset)},
-                   {"time_zone", TimeZoneName(f)},
-                   {"condition", ConditionText(f.Condition, session.texts)},
-                   {"condition_value", f.Condition},
-                   {"source", f.Source},
-                   {"source_name", SourceName(f.Source)},
-                   {"record_id", f.RecordId},
-                   {"parent_id", f.ParentId},
-                   {"location", f.Location},
-                   {"aux_cluster", f.AuxCluster},
-                   {"aux_offset", f.AuxOffset},
-                   {"record_sector", f.RecordSector},
-                   {"drive_letter", std::string(1, f.DriveLetter)},
-                   {"drive_index", f.DriveIndex},
-                   {"exists", f.Exists},
-                   {"encrypted", f.Encrypted},
-                   {"categories", CategoryNames(f, table)},
-                   {"group", std::string(table.GroupNameOf(f.TypeIndex))},
-                   {"position", pos}};
+            // Keys in name order, as the listing has always had them.
+            line.clear();
+            JsonObject obj(line);
+            obj.Number("aux_cluster", f.AuxCluster);
+            obj.Number("aux_offset", f.AuxOffset);
+            obj.Texts("categories", CategoryNames(f, table));
+            obj.Text("condition", ConditionText(f.Condition, session.texts));
+            obj.Number("condition_value", f.Condition);
+            obj.Text("created", IsoDateTime(f.Created, f.Source, offset));
             if (f.DiskPath) {
-                auto [diskFolder, diskName] = DiskFolderAndName(f);
-                obj["disk_name"] = std::move(diskName);
-                obj["disk_folder"] = std::move(diskFolder);
+                const auto [diskFolder, diskName] = DiskFolderAndName(f);
+                obj.Text("disk_folder", diskFolder);
+                obj.Text("disk_name", diskName);
             } else {
-                obj["disk_name"] = nullptr;
-                obj["disk_folder"] = nullptr;
+                obj.Null("disk_folder");
+                obj.Null("disk_name");
             }
+            obj.Number("drive_index", f.DriveIndex);
+            obj.Text("drive_letter", std::string_view(&f.DriveLetter, 1));
+            obj.Bool("encrypted", f.Encrypted);
+            obj.Bool("exists", f.Exists);
+            obj.Text("folder", f.FolderText());
+            obj.Text("group", table.GroupNameOf(f.TypeIndex));
+            obj.Number("location", f.Location);
+            obj.Text("modified", IsoDateTime(f.Modified, f.Source, offset));
+            obj.Text("name", f.Name);
+            obj.Number("parent_id", f.ParentId);
+            obj.Number("position", static_cast<std::int64_t>(pos));
+            obj.Number("record_id", f.RecordId);
+            obj.Number("record_sector", f.RecordSector);
+            obj.Number("size", f.Size);
+            obj.Number("source", f.Source);
+            obj.Text("source_name", SourceName(f.Source));
+            obj.Text("time_zone", TimeZoneName(f));
+            obj.End();
             std::fputs(first ? "\n  " : ",\n  ", out);
             first = false;
-            const std::string line = obj.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
             std::fwrite(line.data(), 1, line.size(), out);
         }
         std::fputs(first ? "]\n" : "\n]\n", out);

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "base/CodePage.h"
+#include "base/JsonObject.h"
 #include "base/Utf8.h"
 
 namespace dorvane {
@@ -63,6 +65,41 @@ TEST(Utf8, BadBytesBecomeReplacementCharacters) {
     for (const auto& c : cases) {
         EXPECT_EQ(ValidUtf8(c.in), c.valid) << c.in;
         EXPECT_EQ(PrintableUtf8(c.in), c.printable) << c.in;
+    }
+}
+
+} // namespace
+} // namespace dorvane
+
+// Listing lines are written by hand for speed: whatever a name holds, a JSON parser must
+// read back the valid UTF-8 of it.
+namespace dorvane {
+namespace {
+
+TEST(JsonObject, NamesFromDiskParseBackAsTheirValidUtf8) {
+    const std::string names[] = {
+        "plain.txt",
+        "quote \" and \\ back",
+        "tab\tline\nbreak\r\x01\x1F\x7F",
+        "Ünïcödé Фото.gif",
+        "cut \xE2\x82 and stray \x80\xFF",
+        std::string("nul\0inside", 10),
+    };
+    for (const std::string& name : names) {
+        std::string line;
+        JsonObject obj(line);
+        obj.Text("name", name);
+        obj.Number("size", -1);
+        obj.Bool("exists", false);
+        obj.Null("disk_name");
+        obj.Texts("categories", {name, "Photos"});
+        obj.End();
+        const auto parsed = nlohmann::json::parse(line);
+        EXPECT_EQ(parsed["name"].get<std::string>(), ValidUtf8(name)) << line;
+        EXPECT_EQ(parsed["size"].get<int>(), -1);
+        EXPECT_FALSE(parsed["exists"].get<bool>());
+        EXPECT_TRUE(parsed["disk_name"].is_null());
+        EXPECT_EQ(parsed["categories"][0].get<std::string>(), ValidUtf8(name));
     }
 }
 

@@ -133,7 +133,9 @@ TEST(CliTimes, JsonCsvAndBodyFileSayWhichTimesAreUtc) {
             ASSERT_EQ(f.size(), 11u) << line;
             ASSERT_EQ(modified.count(f[1]), 1u) << f[1];
             // The test runs in this machine's zone, as the scan did: NTFS instants agree.
-            if (utc) EXPECT_EQ(std::stoll(f[8]), UtcSeconds(modified[f[1]])) << line;
+            if (utc) {
+                EXPECT_EQ(std::stoll(f[8]), UtcSeconds(modified[f[1]])) << line;
+            }
         }
         const fs::path file = tmp.path() / "body.txt";
         std::ofstream(file) << body.out;
