@@ -150,6 +150,7 @@ int Recovery::RecoverOne(const FileInfo& record, bool keepFolders) {
     int code = kReadOk;
     std::int64_t written = 0;
     std::string sha256;
+    std::vector<ByteRun> runs;
     {
         FileSink file(out.fd.Get(), buffer_, [this](std::int64_t n) { ReportRecoveryProgress(n); });
         HashingSink hashing(file);
@@ -169,6 +170,7 @@ int Recovery::RecoverOne(const FileInfo& record, bool keepFolders) {
         if (!file.Flush() && code == kReadOk) code = kReadWriteFailed;
         written = file.Written();
         if (options_.onRecovered && !file.Failed()) sha256 = hashing.HexDigest();
+        runs = hashing.Runs();
     }
     // A stop or data that could not be decoded leaves an empty file: none of its bytes
     // can be trusted to be the file's.
@@ -176,6 +178,7 @@ int Recovery::RecoverOne(const FileInfo& record, bool keepFolders) {
         code == kReadDataNotFound || code == kReadRecordBroken) {
         if (::ftruncate(out.fd.Get(), 0) == 0) {
             written = 0;
+            runs.clear();
             if (options_.onRecovered) sha256 = Sha256Hex({});
         } else {
             sha256.clear(); // what is left of it is not known
@@ -192,6 +195,7 @@ int Recovery::RecoverOne(const FileInfo& record, bool keepFolders) {
     last_.code = code;
     last_.bytes = written;
     last_.sha256 = std::move(sha256);
+    last_.runs = std::move(runs);
     LogResult(code, out.path, {});
     return code;
 }

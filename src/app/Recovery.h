@@ -11,6 +11,7 @@
 
 #include "app/OutputFile.h"
 #include "base/ReadResult.h"
+#include "engine/DataSink.h"
 
 namespace dorvane {
 
@@ -45,11 +46,12 @@ struct RecoveryCounters {
 
 // What became of one checked record, for a report of the run.
 struct RecoveredFile {
-    std::size_t position = 0; // in the catalogue
-    int code = 0;             // its ReadResult
-    std::string path;         // the output file; empty when none was created
-    std::int64_t bytes = 0;   // bytes the output file holds
-    std::string sha256;       // of those bytes; empty when not known (a write failed)
+    std::size_t position = 0;  // in the catalogue
+    int code = 0;              // its ReadResult
+    std::string path;          // the output file; empty when none was created
+    std::int64_t bytes = 0;    // bytes the output file holds
+    std::string sha256;        // of those bytes; empty when not known (a write failed)
+    std::vector<ByteRun> runs; // where its bytes lay on the device, as far as its reader knows
 };
 
 struct RecoveryOptions {

@@ -89,6 +89,24 @@ void DfxmlReport::Add(const FileInfo& record, const RecoveredFile& result, long 
     entries_.push_back(std::move(e));
 }
 
+// The runs the reader placed, cut to what the file holds; a carved file is one run.
+std::string DfxmlReport::ByteRuns(const Entry& e, const RecoveredFile& r) {
+    std::string runs;
+    const auto add = [&](std::int64_t fileOffset, std::int64_t imageOffset, std::int64_t length) {
+        const std::int64_t len = std::min(length, r.bytes - fileOffset);
+        if (len <= 0 || imageOffset < 0) return;
+        runs += fmt::format("      <byte_run file_offset=\"{}\" img_offset=\"{}\" len=\"{}\"/>\n", fileOffset,
+                            imageOffset, len);
+    };
+    if (!r.runs.empty()) {
+        for (const ByteRun& run : r.runs)
+            add(run.fileOffset, run.deviceOffset, run.length);
+    } else if (e.imageOffset >= 0) {
+        add(0, e.imageOffset, r.bytes);
+    }
+    return runs.empty() ? runs : "    <byte_runs>\n" + runs + "    </byte_runs>\n";
+}
+
 std::string DfxmlReport::Text(const Session& session) const {
     std::string x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                     "<dfxml xmlns=\"http://www.forensicswiki.org/wiki/Category:Digital_Forensics_XML\" "
@@ -116,11 +134,7 @@ std::string DfxmlReport::Text(const Session& session) const {
         x += fmt::format("    <unalloc>{}</unalloc>\n", e.deleted ? 1 : 0);
         if (!e.modified.empty()) x += "    <mtime>" + e.modified + "</mtime>\n";
         if (!e.created.empty()) x += "    <crtime>" + e.created + "</crtime>\n";
-        if (e.imageOffset >= 0 && r.bytes > 0)
-            x += fmt::format(
-                "    <byte_runs>\n      <byte_run file_offset=\"0\" img_offset=\"{}\" len=\"{}\"/>\n"
-                "    </byte_runs>\n",
-                e.imageOffset, r.bytes);
+        x += ByteRuns(e, r);
         if (!r.sha256.empty()) x += "    <hashdigest type=\"sha256\">" + r.sha256 + "</hashdigest>\n";
         x += fmt::format("    <outcome>{}</outcome>\n", Outcome(r));
         x += fmt::format("    <bytes_written>{}</bytes_written>\n", r.bytes);

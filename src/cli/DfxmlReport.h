@@ -37,6 +37,8 @@ class DfxmlReport {
         std::string modified, created; // ISO 8601, "" when none
         RecoveredFile result;
     };
+    static std::string ByteRuns(const Entry& e, const RecoveredFile& r);
+
     std::string started_; // ISO 8601, UTC
     std::vector<Entry> entries_;
 };

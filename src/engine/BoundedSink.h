@@ -25,6 +25,7 @@ class BoundedSink final : public DataSink {
         return inner_.Write(data, n);
     }
     std::int64_t Written() const override { return inner_.Written(); }
+    void Placed(const ByteRun& run) override { inner_.Placed(run); }
     // A write was refused because it went past the bound.
     bool Overrun() const { return overrun_; }
 

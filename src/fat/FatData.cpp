@@ -11,14 +11,19 @@
 namespace dorvane {
 
 bool WriteCluster(FatFolderSource& volume, std::uint64_t cluster, std::uint32_t n,
-                  std::vector<std::uint8_t>& buffer, DataSink& sink, bool& readFailed) {
+                  std::vector<std::uint8_t>& buffer, DataSink& sink, bool& readFailed,
+                  std::int64_t deviceBase) {
     if (buffer.size() < n) buffer.resize(n);
-    const std::size_t got = volume.Read(buffer.data(), n, volume.ClusterOffset(cluster));
+    const std::int64_t at = volume.ClusterOffset(cluster);
+    const std::size_t got = volume.Read(buffer.data(), n, at);
     if (got < n) {
         std::memset(buffer.data() + got, 0, n - got);
         readFailed = true;
     }
-    return sink.Write(buffer.data(), n);
+    const std::int64_t fileOffset = sink.Written();
+    if (!sink.Write(buffer.data(), n)) return false;
+    if (got == n && at >= 0) sink.Placed({fileOffset, deviceBase + at, n});
+    return true;
 }
 
 int CopyFatFileData(ScanContext& ctx, const FileInfo& file, DataSink& sink) {
@@ -45,7 +50,8 @@ int CopyFatFileData(ScanContext& ctx, const FileInfo& file, DataSink& sink) {
             break;
         }
         // The copy goes on past a cluster that cannot be read and says so at the end.
-        if (!WriteCluster(*volume, cur, n, buffer, sink, readFailed)) return kReadWriteFailed;
+        if (!WriteCluster(*volume, cur, n, buffer, sink, readFailed, ctx.drive.DeviceOffset))
+            return kReadWriteFailed;
         written += n;
         if (written >= limit) break;
 

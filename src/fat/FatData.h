@@ -15,9 +15,10 @@ class FatFolderSource;
 
 // Writes the first n bytes of cluster to sink through buffer. A cluster that cannot be read
 // gives zeros, never the bytes of the cluster before it, and sets readFailed. False when the
-// sink took no more.
+// sink took no more. A cluster read whole is placed at deviceBase + its offset in the volume.
 bool WriteCluster(FatFolderSource& volume, std::uint64_t cluster, std::uint32_t n,
-                  std::vector<std::uint8_t>& buffer, DataSink& sink, bool& readFailed);
+                  std::vector<std::uint8_t>& buffer, DataSink& sink, bool& readFailed,
+                  std::int64_t deviceBase);
 
 // Result codes: 0 all bytes written; 1 stopped before the end; 3 the sink accepted no
 // bytes; 6 some cluster could not be read (its bytes are zeros, the copy went on);

@@ -58,7 +58,8 @@ int CopyRawFatFileData(ScanContext& ctx, const FileInfo& file, DataSink& sink, b
             break;
         }
         const std::uint32_t n = static_cast<std::uint32_t>(std::min<std::int64_t>(cs, limit - written));
-        if (!WriteCluster(volume, cur, n, buffer, sink, readFailed)) return kReadWriteFailed;
+        if (!WriteCluster(volume, cur, n, buffer, sink, readFailed, ctx.drive.RegionStart))
+            return kReadWriteFailed;
         written += n;
         if (written >= limit) break;
 

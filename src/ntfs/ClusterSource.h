@@ -31,6 +31,8 @@ class ClusterSource {
     // Running totals of what reads could not get; compare two snapshots to learn whether
     // the bytes read in between were all real.
     virtual const ReadDamage& Damage() const = 0;
+    // Where cluster lcn lies on the drive's device; below 0 when not known.
+    virtual std::int64_t DeviceOffsetOf(std::int64_t /*lcn*/) const { return -1; }
     virtual bool StopRequested() const = 0;
 };
 

@@ -77,6 +77,13 @@ void ExtractTarget::Send(const std::uint8_t* data, std::size_t n) {
     sent_ += static_cast<std::int64_t>(take);
 }
 
+void ExtractTarget::Placed(ByteRun run) {
+    const std::int64_t end = std::min({run.fileOffset + run.length, limit_, zeroFrom_});
+    if (run.deviceOffset < 0 || run.fileOffset < 0 || end <= run.fileOffset) return;
+    run.length = end - run.fileOffset;
+    sink_.Placed(run);
+}
+
 bool ExtractTarget::Finish() {
     Flush(base_ + static_cast<std::int64_t>(tail_.size()));
     static constexpr std::uint8_t kZeros[64 * 1024] = {};

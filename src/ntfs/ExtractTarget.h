@@ -9,9 +9,9 @@
 #include <span>
 #include <vector>
 
-namespace dorvane {
+#include "engine/DataSink.h"
 
-class DataSink;
+namespace dorvane {
 
 class ExtractTarget {
   public:
@@ -26,6 +26,8 @@ class ExtractTarget {
     // Moves the position back over up to n bytes (never before what was flushed) and
     // returns them.
     std::span<const std::uint8_t> Back(std::size_t n);
+    // Tells the sink where bytes of the file lay on the device (what reaches it of them).
+    void Placed(ByteRun run);
 
     // Nothing written from now on can reach the sink any more.
     bool Done() const { return base_ >= limit_; }

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/CheckedMath.h"
 #include "engine/ScanContext.h"
 #include "volume/RawReader.h"
 
@@ -28,6 +29,12 @@ FoundClusters::FoundClusters(ScanContext& ctx, std::int64_t base, std::uint32_t 
     : ctx_(ctx), base_(base),
       clusterBytes_(std::uint64_t{sectorsPerCluster} * (ctx.drive.SectorBytes ? ctx.drive.SectorBytes : 512)),
       clusters_(std::max<std::int64_t>(clusters, 0)) {}
+
+std::int64_t FoundClusters::DeviceOffsetOf(std::int64_t lcn) const {
+    if (lcn < 0 || lcn >= clusters_) return -1;
+    const auto at = CheckedMul(lcn, static_cast<std::int64_t>(clusterBytes_));
+    return at ? SaturatingAdd(SaturatingAdd(ctx_.drive.RegionStart, base_), *at) : -1;
+}
 
 bool FoundClusters::StopRequested() const {
     return ctx_.Stopped();

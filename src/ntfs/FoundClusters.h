@@ -29,6 +29,7 @@ class FoundClusters final : public ClusterSource {
     std::int64_t ReadClusters(std::int64_t lcn, std::int64_t count, std::uint8_t* dest,
                               std::vector<ClusterSpan>* damagedAt = nullptr) override;
     const ReadDamage& Damage() const override { return damage_; }
+    std::int64_t DeviceOffsetOf(std::int64_t lcn) const override;
     bool StopRequested() const override;
 
     // count clusters of a stream from VCN 0; holes read as zeros. False when a cluster is

@@ -73,7 +73,11 @@ int WriteDataStream(ClusterSource& volume, const DataStream& stream, ExtractTarg
         const VcnMapping m = stream.Runs.Map(vcn);
         if (m.Lcn != 0) {
             const std::int64_t n = std::min({m.Left, end - vcn, chunk});
-            volume.ReadClusters(m.Lcn, n, target.Append(static_cast<std::size_t>(n * cluster)));
+            const std::int64_t damaged =
+                volume.ReadClusters(m.Lcn, n, target.Append(static_cast<std::size_t>(n * cluster)));
+            // Compressed units are not the disk's bytes as they stand.
+            if (damaged == 0 && !units)
+                target.Placed({vcn * cluster, volume.DeviceOffsetOf(m.Lcn), n * cluster});
             vcn += n;
         } else {
             const std::int64_t hole = m.Left;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/CheckedMath.h"
 #include "base/MessageIds.h"
 
 #include "base/ByteReader.h"
@@ -57,13 +58,23 @@ NtfsOpenResult NtfsVolume::Open(bool checkBoot) {
     auto bytes = DriveBytes::Open(*ctx_);
     if (!bytes) return NtfsOpenResult::ReaderFailed;
     const NtfsOpenResult result = Open(std::move(bytes), checkBoot);
-    if (result == NtfsOpenResult::Ok) ctx_->drive.MftRecordCount = recordCount_;
+    if (result == NtfsOpenResult::Ok) {
+        ctx_->drive.MftRecordCount = recordCount_;
+        deviceBase_ = ctx_->drive.DeviceOffset;
+    }
     return result;
+}
+
+std::int64_t NtfsVolume::DeviceOffsetOf(std::int64_t lcn) const {
+    if (deviceBase_ < 0 || lcn < 0) return -1;
+    const auto at = CheckedMul(lcn, static_cast<std::int64_t>(clusterBytes_));
+    return at ? SaturatingAdd(deviceBase_, *at) : -1;
 }
 
 NtfsOpenResult NtfsVolume::Open(std::unique_ptr<VolumeBytes> bytes, bool checkBoot) {
     Close();
     DirectReads = false;
+    deviceBase_ = -1;
     bytes_ = std::move(bytes);
     if (!bytes_) return NtfsOpenResult::ReaderFailed;
     std::array<std::uint8_t, kBootSectorBytes> sector{};

@@ -49,6 +49,7 @@ class NtfsVolume final : public ClusterSource {
     std::uint32_t RecordSize() const { return boot_.RecordSize; }
     std::int64_t VolumeClusters() const override { return volumeClusters_; }
     std::uint64_t ClusterBytes() const override { return clusterBytes_; }
+    std::int64_t DeviceOffsetOf(std::int64_t lcn) const override;
     // Records the MFT holds: its $DATA size / RecordSize, capped by the volume's size.
     std::uint32_t RecordCount() const { return recordCount_; }
     const std::vector<std::uint8_t>& MftRecord() const { return mftRecord_; }
@@ -101,6 +102,7 @@ class NtfsVolume final : public ClusterSource {
     std::uint64_t BitmapCap() const;
 
     ScanContext* ctx_;
+    std::int64_t deviceBase_ = -1; // where the volume starts on its device, when opened from ctx
     std::unique_ptr<VolumeBytes> bytes_;
     NtfsBootFields boot_;
     std::int64_t bootOffset_ = 0;

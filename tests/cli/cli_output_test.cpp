@@ -177,6 +177,30 @@ std::vector<ReportFile> ReadReport(const fs::path& xml, std::string& image) {
     return files;
 }
 
+// Every byte run of a restored file points at the image's own bytes. True when the runs
+// cover the whole file (holes of sparse files and compressed units have none).
+bool ExpectRunsHoldTheFile(const std::string& img, const ReportFile& f) {
+    SCOPED_TRACE(f.filename);
+    std::ifstream file(f.path, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(file)), {});
+    std::ifstream in(img, std::ios::binary);
+    std::int64_t covered = 0;
+    for (const auto& [fileOffset, imgOffset, len] : f.runs) {
+        if (fileOffset < 0 || fileOffset + len > static_cast<std::int64_t>(written.size())) {
+            ADD_FAILURE() << "run past the file at " << fileOffset;
+            return false;
+        }
+        std::string bytes(static_cast<std::size_t>(len), '\0');
+        in.seekg(imgOffset);
+        in.read(bytes.data(), len);
+        EXPECT_EQ(bytes, written.substr(static_cast<std::size_t>(fileOffset), static_cast<std::size_t>(len)))
+            << "run at " << imgOffset;
+        covered += len;
+    }
+    EXPECT_LE(covered, f.written);
+    return covered == f.written;
+}
+
 TEST(CliReport, DfxmlNamesEachFileWithTheHashOfTheBytesWritten) {
     test::TempDir tmp;
     const std::string img = test::FixtureImage("demo.img", tmp.path());
@@ -201,7 +225,7 @@ TEST(CliReport, DfxmlNamesEachFileWithTheHashOfTheBytesWritten) {
         EXPECT_EQ(f.sha256, want.at(f.filename)) << f.filename;
         EXPECT_EQ(test::FileSha256Hex(f.path), f.sha256) << f.path;
         EXPECT_EQ(f.written, f.size);
-        EXPECT_TRUE(f.runs.empty()) << "a FAT reader's clusters are not reported";
+        EXPECT_TRUE(ExpectRunsHoldTheFile(img, f));
     }
 
     // A report that cannot be written is told before the scan.
@@ -225,17 +249,35 @@ TEST(CliReport, CarvedFilesHaveByteRunsIntoTheImage) {
     std::string image;
     const auto files = ReadReport(xml, image);
     ASSERT_FALSE(files.empty());
-    std::ifstream in(img, std::ios::binary);
     for (const auto& f : files) {
         ASSERT_EQ(f.runs.size(), 1u) << f.filename;
-        const auto [fileOffset, imgOffset, len] = f.runs[0];
-        EXPECT_EQ(fileOffset, 0);
-        EXPECT_GT(imgOffset, 1 << 20) << "the partition starts 1 MiB in";
-        EXPECT_EQ(len, f.written);
-        std::string bytes(static_cast<std::size_t>(len), '\0');
-        in.seekg(imgOffset);
-        in.read(bytes.data(), len);
-        EXPECT_EQ(test::Sha256Hex(bytes), f.sha256) << f.filename;
+        EXPECT_GT(f.runs[0][1], 1 << 20) << "the partition starts 1 MiB in";
+        EXPECT_TRUE(ExpectRunsHoldTheFile(img, f));
+    }
+}
+
+// FAT and NTFS readers place the clusters they read, from the Default scan and from the
+// records a RawScan found, inside partitions that start past the image's first byte.
+TEST(CliReport, RecoveredFilesHaveByteRunsIntoTheImage) {
+    test::TempDir tmp;
+    const std::string img = test::FixtureImage("mbr_disk.img", tmp.path());
+    ASSERT_FALSE(img.empty());
+    for (const std::string args : {"", "--mode raw --tune 0"}) {
+        SCOPED_TRACE(args);
+        const fs::path out = tmp.path() / ("out" + std::to_string(args.size()));
+        const fs::path xml = tmp.path() / ("report" + std::to_string(args.size()) + ".xml");
+        const std::string targets =
+            args.empty() ? Quote(img + ":1") + " " + Quote(img + ":2") : Quote(img + ":2");
+        const CliRun r = Cli(tmp.path(), "recover -q --all " + args + " -o " + Quote(out.string()) +
+                                             " --report " + Quote(xml.string()) + " " + targets);
+        ASSERT_EQ(r.code, 0) << r.out;
+        std::string image;
+        int placed = 0;
+        for (const auto& f : ReadReport(xml, image)) {
+            if (f.outcome != "restored" || f.runs.empty()) continue;
+            placed += ExpectRunsHoldTheFile(img, f);
+        }
+        EXPECT_GE(placed, 10);
     }
 }
 
