@@ -17,20 +17,24 @@ std::string CivilText(std::int64_t seconds, char separator) {
         secs += 86400;
         --days;
     }
+    const CivilDay c = CivilFromDays(days);
+    return fmt::format("{:04}-{:02}-{:02}{}{:02}:{:02}:{:02}", c.year, c.month, c.day, separator, secs / 3600,
+                       secs / 60 % 60, secs % 60);
+}
+
+} // namespace
+
+CivilDay CivilFromDays(std::int64_t days) {
     const std::int64_t z = days + 719468; // days since 0000-03-01
     const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
     const std::int64_t doe = z - era * 146097;
     const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
     const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
     const std::int64_t mp = (5 * doy + 2) / 153;
-    const std::int64_t d = doy - (153 * mp + 2) / 5 + 1;
-    const std::int64_t m = mp < 10 ? mp + 3 : mp - 9;
-    const std::int64_t y = yoe + era * 400 + (m <= 2 ? 1 : 0);
-    return fmt::format("{:04}-{:02}-{:02}{}{:02}:{:02}:{:02}", y, m, d, separator, secs / 3600,
-                       secs / 60 % 60, secs % 60);
+    const auto d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    const auto m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    return {static_cast<int>(yoe + era * 400 + (m <= 2 ? 1 : 0)), m, d};
 }
-
-} // namespace
 
 std::string FormatLocalDateTime(double localDateTime) {
     const auto t = LocalDateTimeToUtc(localDateTime, 0);

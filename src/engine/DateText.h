@@ -9,6 +9,12 @@
 
 namespace dorvane {
 
+struct CivilDay {
+    int year = 0, month = 0, day = 0;
+};
+// The proleptic Gregorian day that lies days after 1970-01-01.
+CivilDay CivilFromDays(std::int64_t days);
+
 // "YYYY-MM-DD HH:MM:SS"; "" for 0 (no date) and for values before 1899-12-30 or after 9999.
 std::string FormatLocalDateTime(double localDateTime);
 

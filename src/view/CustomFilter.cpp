@@ -149,16 +149,7 @@ double DayToDateTime(int year, int month, int day) {
 }
 
 CivilDay CivilDayOf(double dateTime) {
-    const long long z =
-        static_cast<long long>(std::floor(dateTime)) + kDateTimeEpoch + 719468; // from 0000-03-01
-    const long long era = (z >= 0 ? z : z - 146096) / 146097;
-    const long long doe = z - era * 146097;
-    const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const long long mp = (5 * doy + 2) / 153;
-    const int d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    const int m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    return {static_cast<int>(yoe + era * 400 + (m <= 2 ? 1 : 0)), m, d};
+    return CivilFromDays(static_cast<std::int64_t>(std::floor(dateTime)) + kDateTimeEpoch);
 }
 
 std::optional<double> ParseFilterDay(std::string_view text) {

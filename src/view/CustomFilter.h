@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/Catalogue.h"
+#include "engine/DateText.h"
 #include "volume/DriveInfo.h"
 
 namespace dorvane {
@@ -70,9 +71,6 @@ void BuildFilteredView(Catalogue& catalogue, std::int32_t folderId, char driveLe
 
 // Midnight of a day as a record's date-time (days since 1899-12-30).
 double DayToDateTime(int year, int month, int day);
-struct CivilDay {
-    int year = 0, month = 0, day = 0;
-};
 // The calendar day of a date-time (its whole days): DayToDateTime turned round.
 CivilDay CivilDayOf(double dateTime);
 // "YYYY-MM-DD" as a day for the filter; nothing when it is no date or lies before
