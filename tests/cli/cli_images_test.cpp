@@ -5,9 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -28,10 +26,7 @@ std::vector<std::pair<std::string, std::string>> Recovered(const fs::path& out) 
     std::vector<std::pair<std::string, std::string>> files;
     for (const auto& e : fs::recursive_directory_iterator(out)) {
         if (!e.is_regular_file()) continue;
-        std::ifstream f(e.path(), std::ios::binary);
-        std::stringstream ss;
-        ss << f.rdbuf();
-        files.emplace_back(fs::relative(e.path(), out).string(), test::Sha256Hex(ss.str()));
+        files.emplace_back(fs::relative(e.path(), out).string(), test::FileSha256Hex(e.path()));
     }
     std::sort(files.begin(), files.end());
     return files;

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "fat/FatTestImage.h"
@@ -24,13 +23,8 @@ using test::Quote;
 
 std::set<std::string> RecoveredShas(const fs::path& out) {
     std::set<std::string> shas;
-    for (const auto& e : fs::recursive_directory_iterator(out)) {
-        if (!e.is_regular_file()) continue;
-        std::ifstream f(e.path(), std::ios::binary);
-        std::stringstream ss;
-        ss << f.rdbuf();
-        shas.insert(test::Sha256Hex(ss.str()));
-    }
+    for (const auto& e : fs::recursive_directory_iterator(out))
+        if (e.is_regular_file()) shas.insert(test::FileSha256Hex(e.path()));
     return shas;
 }
 
