@@ -52,7 +52,7 @@ std::string Trim(const std::string& s) {
 } // namespace
 
 bool ConfirmRecoveryTarget(Session& session, RecoveryPrompts& prompts, const DiskLayout& layout) {
-    const std::string target = Trim(session.settings.path);
+    const std::string target = Trim(session.settings.targetFolder);
     if (target.empty()) {
         prompts.Warn(session.Msg(msg::SpecifyDestination), session.texts.ProductName());
         return false;
@@ -66,7 +66,7 @@ bool ConfirmRecoveryTarget(Session& session, RecoveryPrompts& prompts, const Dis
 Recovery::Recovery(Session& session, const DataReaders& readers, RecoveryPrompts& prompts,
                    RecoveryOptions options)
     : session_(session), readers_(readers), prompts_(prompts), options_(options),
-      outputs_(session.settings.path), buffer_(kWriteBuffer) {}
+      outputs_(session.settings.targetFolder), buffer_(kWriteBuffer) {}
 
 void Recovery::SetBar(int percent) {
     bar_ = percent;
@@ -107,7 +107,7 @@ std::int64_t Recovery::RecoverChecked() {
     for (const std::size_t pos : checked) {
         if (session_.stopRequest) break;
         FileInfo& r = cat.At(pos);
-        if (RecoverOne(r, session_.settings.kfs) == kReadOk)
+        if (RecoverOne(r, session_.settings.keepFolderStructure) == kReadOk)
             ++counters_.Written;
         else
             ++counters_.Failed;
@@ -184,7 +184,7 @@ int Recovery::RecoverOne(const FileInfo& record, bool keepFolders) {
             sha256.clear(); // what is left of it is not known
         }
     }
-    if (code == kReadOk && session_.settings.rts) RestoreTimes(record, out.fd.Get());
+    if (code == kReadOk && session_.settings.restoreTimestamps) RestoreTimes(record, out.fd.Get());
     if (::close(out.fd.Release()) != 0 && code == kReadOk) code = kReadWriteFailed;
     // A file whose reader failed stays as far as it was written, under a name that says
     // its bytes are not all real.

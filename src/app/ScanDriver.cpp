@@ -76,8 +76,8 @@ bool ScanDriver::ScanAllDrives() {
             continue;
         }
         DriveInfo& done = session_.drives[i];
-        if ((done.FsType == 1 || done.FsType == 2) && session_.settings.efo && !session_.settings.ds &&
-            !session_.settings.sms)
+        if ((done.FsType == 1 || done.FsType == 2) && session_.settings.fatOptimization &&
+            !session_.settings.deepScan && !session_.settings.smartScan)
             session_.Log(session_.Msg(msg::Optimizing));
         auto& folders = session_.catalogue.FolderTable(i);
         if (!folders.empty()) {
@@ -130,13 +130,13 @@ int ScanDriver::RunAnalyser(const Analyser& analyser, std::size_t drive) {
 }
 
 AnalyserChoice ScanDriver::ChooseAnalyser(const TProgramSettings& s, const DriveInfo& d) {
-    if (s.sms) return AnalyserChoice::SmartScan;
-    if (s.rs && d.DriveType != 0) return AnalyserChoice::RawScan;
+    if (s.smartScan) return AnalyserChoice::SmartScan;
+    if (s.rawScan && d.DriveType != 0) return AnalyserChoice::RawScan;
     if (d.FsType == 1 || d.FsType == 2)
-        return s.ds && d.DriveType != 0 && d.FsType == 2 ? AnalyserChoice::Fat32DeepScan
-                                                         : AnalyserChoice::FatDefault;
+        return s.deepScan && d.DriveType != 0 && d.FsType == 2 ? AnalyserChoice::Fat32DeepScan
+                                                               : AnalyserChoice::FatDefault;
     if (d.FsType == 3)
-        return s.ds && d.DriveType != 0 ? AnalyserChoice::NtfsDeepScan : AnalyserChoice::NtfsDefault;
+        return s.deepScan && d.DriveType != 0 ? AnalyserChoice::NtfsDeepScan : AnalyserChoice::NtfsDefault;
     return AnalyserChoice::RawScan;
 }
 
@@ -193,11 +193,11 @@ void ScanDriver::RefreshDrives() {
 std::string ScanDriver::AdviceText() const {
     const auto& s = session_.settings;
     std::string text = session_.Msg(msg::BalloonNotFound) + "\n";
-    if (!s.ds && !s.sms)
+    if (!s.deepScan && !s.smartScan)
         text += session_.Msg(msg::BalloonUseSmartOrDeep) + "\n" + session_.Msg(msg::BalloonCheckFilter);
-    else if (!s.ds)
+    else if (!s.deepScan)
         text += session_.Msg(msg::BalloonEnableDeepScan);
-    else if (s.tune != 0)
+    else if (s.deepScanTune != 0)
         text += session_.Msg(msg::BalloonTuneDeepScan) + "\n" + session_.Msg(msg::BalloonTrySmartScan);
     else
         text += session_.Msg(msg::BalloonEnableSmartScan);

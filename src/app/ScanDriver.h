@@ -54,7 +54,7 @@ class ScanDriver {
     void RefreshDrives();
 
     static AnalyserChoice ChooseAnalyser(const TProgramSettings& settings, const DriveInfo& drive);
-    // The tray balloon's advice after a scan, from ds, sms and tune.
+    // The tray balloon's advice after a scan, from the DeepScan, SmartScan and tuning settings.
     std::string AdviceText() const;
 
     bool Scanning() const { return scanning_; }

@@ -77,56 +77,56 @@ SettingsStore SettingsStore::ForUser(const UserEnvironment& env, std::string edi
 }
 
 RegFileStatus SettingsStore::LoadSettings(TProgramSettings& s) const {
-    s.path = documents_;
-    s.kfs = true;
+    s.targetFolder = documents_;
+    s.keepFolderStructure = true;
     RegDocument doc;
     const RegFileStatus status = file_.Read(doc);
     if (const RegKey* key = doc.FindKey(kSettingsKey)) {
         const RegKey& k = *key;
-        s.chkp = ReadNumber(k, "chkp", 1);
-        s.lchk = ReadNumber(k, "lchk", 0);
-        s.kfs = ReadBool(k, "kfs", true);
-        s.rts = ReadBool(k, "rts", true);
-        s.efo = ReadBool(k, "efo", true);
-        s.cft = ReadBool(k, "cft", false);
-        s.ds = ReadBool(k, "ds", false);
-        s.sms = ReadBool(k, "sms", false);
-        s.mask1 = ReadNumber(k, "mask1", kAllSmartScanTypes);
-        s.tune = ReadNumber(k, "tune", 7);
-        s.rs = ReadBool(k, "rs", false);
-        s.dtex = ReadBool(k, "dtex", true);
-        s.sdtex = ReadBool(k, "sdtex", false);
-        s.zf = ReadBool(k, "zf", false);
-        s.dsp = ReadBool(k, "dsp", false);
-        if (WizardStored()) s.wizard = ReadBool(k, "wizard", edition_ == "1");
-        s.efs = ReadBool(k, "efs", false);
-        s.log = ReadBool(k, "log", true);
-        s.hex = ReadBool(k, "hex", false);
-        s.efsd = ReadText(k, "efsd", {});
-        s.path = TrimText(ReadText(k, "path", documents_));
-        if (!IsFolder(s.path)) s.path = documents_;
-        s.cw0 = ReadNumber(k, "cw0", 140);
-        s.cw1 = ReadNumber(k, "cw1", 107);
+        s.updateCheckPeriod = ReadNumber(k, "chkp", 1);
+        s.lastUpdateCheckDay = ReadNumber(k, "lchk", 0);
+        s.keepFolderStructure = ReadBool(k, "kfs", true);
+        s.restoreTimestamps = ReadBool(k, "rts", true);
+        s.fatOptimization = ReadBool(k, "efo", true);
+        s.checkFileHeaders = ReadBool(k, "cft", false);
+        s.deepScan = ReadBool(k, "ds", false);
+        s.smartScan = ReadBool(k, "sms", false);
+        s.smartTypeMask = ReadNumber(k, "mask1", kAllSmartScanTypes);
+        s.deepScanTune = ReadNumber(k, "tune", 7);
+        s.rawScan = ReadBool(k, "rs", false);
+        s.detectExistingFiles = ReadBool(k, "dtex", true);
+        s.smartScanExistingFiles = ReadBool(k, "sdtex", false);
+        s.detectZeroSizedFiles = ReadBool(k, "zf", false);
+        s.disableExitPopup = ReadBool(k, "dsp", false);
+        if (WizardStored()) s.launchWizard = ReadBool(k, "wizard", edition_ == "1");
+        s.efsRestore = ReadBool(k, "efs", false);
+        s.sendBugReports = ReadBool(k, "log", true);
+        s.hexPreview = ReadBool(k, "hex", false);
+        s.efsWorkspaceDrive = ReadText(k, "efsd", {});
+        s.targetFolder = TrimText(ReadText(k, "path", documents_));
+        if (!IsFolder(s.targetFolder)) s.targetFolder = documents_;
+        s.nameColumnWidth = ReadNumber(k, "cw0", 140);
+        s.pathColumnWidth = ReadNumber(k, "cw1", 107);
     } else {
         // First start: the remaining fields keep the values they start with.
-        s.chkp = 1;
-        s.lchk = 0;
-        s.kfs = true;
-        s.rts = true;
-        s.efo = true;
-        s.ds = false;
-        s.tune = 7;
-        s.dtex = true;
-        s.sdtex = true;
-        s.log = true;
-        s.cw0 = 140;
-        s.cw1 = 107;
+        s.updateCheckPeriod = 1;
+        s.lastUpdateCheckDay = 0;
+        s.keepFolderStructure = true;
+        s.restoreTimestamps = true;
+        s.fatOptimization = true;
+        s.deepScan = false;
+        s.deepScanTune = 7;
+        s.detectExistingFiles = true;
+        s.smartScanExistingFiles = true;
+        s.sendBugReports = true;
+        s.nameColumnWidth = 140;
+        s.pathColumnWidth = 107;
     }
-    if (!WizardStored()) s.wizard = false;
+    if (!WizardStored()) s.launchWizard = false;
     s.language = kLanguage;
     std::error_code ec;
-    fs::create_directories(s.path, ec);
-    if (ec || s.path.empty()) s.path.clear();
+    fs::create_directories(s.targetFolder, ec);
+    if (ec || s.targetFolder.empty()) s.targetFolder.clear();
     return status;
 }
 
@@ -134,33 +134,33 @@ RegFileStatus SettingsStore::SaveSettings(const TProgramSettings& s, SettingsGro
     return file_.Update([&](RegDocument& doc) {
         RegKey& k = doc.CreateKey(kSettingsKey);
         if (group == SettingsGroup::UpdateDate) {
-            k.Set("lchk", Number(s.lchk));
+            k.Set("lchk", Number(s.lastUpdateCheckDay));
             return;
         }
         // The documents folder is the default anyway; a stored path stays as it was.
-        if (s.path != documents_) k.Set("path", RegValue::String(s.path));
+        if (s.targetFolder != documents_) k.Set("path", RegValue::String(s.targetFolder));
         k.Set("language", Number(s.language));
-        k.Set("chkp", Number(s.chkp));
-        k.Set("kfs", Flag(s.kfs));
-        k.Set("rts", Flag(s.rts));
-        k.Set("efo", Flag(s.efo));
-        k.Set("cft", Flag(s.cft));
-        k.Set("ds", Flag(s.ds));
-        k.Set("sms", Flag(s.sms));
-        k.Set("mask1", Number(s.mask1));
-        k.Set("tune", Number(s.tune));
-        k.Set("rs", Flag(s.rs));
-        k.Set("dtex", Flag(s.dtex));
-        k.Set("sdtex", Flag(s.sdtex));
-        k.Set("zf", Flag(s.zf));
-        k.Set("dsp", Flag(s.dsp));
-        if (WizardStored()) k.Set("wizard", Flag(s.wizard));
-        k.Set("efs", Flag(s.efs));
-        k.Set("log", Flag(s.log));
-        k.Set("efsd", RegValue::String(s.efsd));
-        k.Set("hex", Flag(s.hex));
-        k.Set("cw0", Number(s.cw0));
-        k.Set("cw1", Number(s.cw1));
+        k.Set("chkp", Number(s.updateCheckPeriod));
+        k.Set("kfs", Flag(s.keepFolderStructure));
+        k.Set("rts", Flag(s.restoreTimestamps));
+        k.Set("efo", Flag(s.fatOptimization));
+        k.Set("cft", Flag(s.checkFileHeaders));
+        k.Set("ds", Flag(s.deepScan));
+        k.Set("sms", Flag(s.smartScan));
+        k.Set("mask1", Number(s.smartTypeMask));
+        k.Set("tune", Number(s.deepScanTune));
+        k.Set("rs", Flag(s.rawScan));
+        k.Set("dtex", Flag(s.detectExistingFiles));
+        k.Set("sdtex", Flag(s.smartScanExistingFiles));
+        k.Set("zf", Flag(s.detectZeroSizedFiles));
+        k.Set("dsp", Flag(s.disableExitPopup));
+        if (WizardStored()) k.Set("wizard", Flag(s.launchWizard));
+        k.Set("efs", Flag(s.efsRestore));
+        k.Set("log", Flag(s.sendBugReports));
+        k.Set("efsd", RegValue::String(s.efsWorkspaceDrive));
+        k.Set("hex", Flag(s.hexPreview));
+        k.Set("cw0", Number(s.nameColumnWidth));
+        k.Set("cw1", Number(s.pathColumnWidth));
     });
 }
 

@@ -37,15 +37,15 @@ std::string TargetFolderLostFocus(const std::string& typed, const std::string& l
         if (prompts.AskYesNo(texts.Msg(msg::CreatePathQuestion), texts.ProductName(), PromptIcon::Question)) {
             if (!CreateFolders(box)) {
                 prompts.Warn(texts.Msg(msg::CreatePathFailed), texts.ProductName());
-                box = settings.path;
+                box = settings.targetFolder;
             }
         } else {
-            box = lastPicked.empty() ? settings.path : lastPicked;
+            box = lastPicked.empty() ? settings.targetFolder : lastPicked;
         }
-        if (!FolderExists(box)) box = settings.path;
+        if (!FolderExists(box)) box = settings.targetFolder;
     }
-    if (box != settings.path) {
-        settings.path = box;
+    if (box != settings.targetFolder) {
+        settings.targetFolder = box;
         if (hooks.save) hooks.save(settings);
     }
     return box;

@@ -58,31 +58,31 @@ WizardChoices ChooseScanModes(const WizardAnswers& a) {
 void ApplyScanMode(TProgramSettings& s, WizardScanMode mode, const WizardAnswers& a) {
     switch (mode) {
     case kModeDefault:
-        s.kfs = true;
-        s.rts = true;
-        s.efo = false;
-        s.cft = false;
-        s.ds = false;
-        s.sms = false;
-        s.rs = false;
+        s.keepFolderStructure = true;
+        s.restoreTimestamps = true;
+        s.fatOptimization = false;
+        s.checkFileHeaders = false;
+        s.deepScan = false;
+        s.smartScan = false;
+        s.rawScan = false;
         break;
     case kModeDeep:
     case kModeRaw:
-        s.kfs = true;
-        s.rts = true;
-        s.cft = a.data == WizardData::Pictures;
-        s.ds = true;
-        s.dtex = a.reason != WizardReason::Deleted;
-        s.tune = a.performance == WizardPerformance::Quality ? 0 : 3;
-        s.rs = mode == kModeRaw;
-        s.sms = false;
+        s.keepFolderStructure = true;
+        s.restoreTimestamps = true;
+        s.checkFileHeaders = a.data == WizardData::Pictures;
+        s.deepScan = true;
+        s.detectExistingFiles = a.reason != WizardReason::Deleted;
+        s.deepScanTune = a.performance == WizardPerformance::Quality ? 0 : 3;
+        s.rawScan = mode == kModeRaw;
+        s.smartScan = false;
         break;
     case kModeSmart:
-        s.ds = false;
-        s.dtex = false;
-        s.rs = false;
-        s.sms = true;
-        s.mask1 = DataMask(a.data);
+        s.deepScan = false;
+        s.detectExistingFiles = false;
+        s.rawScan = false;
+        s.smartScan = true;
+        s.smartTypeMask = DataMask(a.data);
         break;
     }
 }

@@ -27,7 +27,7 @@ namespace {
 // unallocated stretches, since carving reads what no partition holds as well.
 struct ScanMode {
     const char* name;
-    bool ds, rs, sms, wholeDisk;
+    bool deepScan, rawScan, smartScan, wholeDisk;
 };
 constexpr ScanMode kScanModes[] = {
     {"default", false, false, false, false},
@@ -51,12 +51,12 @@ bool ApplySmartOptions(const ScanOptions& o, TProgramSettings& s) {
         return false;
     }
     // Live files are carved only when asked for here, whatever a first start stored.
-    s.sdtex = o.existing;
+    s.smartScanExistingFiles = o.existing;
     // A store that never had a choice selects no type: a scan for nothing helps nobody.
     if (mask)
-        s.mask1 = static_cast<std::int32_t>(*mask);
-    else if ((static_cast<std::uint32_t>(s.mask1) & kMaskAllTypes) == 0)
-        s.mask1 = static_cast<std::int32_t>(kMaskAllTypes);
+        s.smartTypeMask = static_cast<std::int32_t>(*mask);
+    else if ((static_cast<std::uint32_t>(s.smartTypeMask) & kMaskAllTypes) == 0)
+        s.smartTypeMask = static_cast<std::int32_t>(kMaskAllTypes);
     return true;
 }
 
@@ -113,18 +113,18 @@ int RunScan(Session& session, const ScanOptions& o) {
     const ScanMode* found = FindMode(o.mode);
     if (!found) return kBadUsage;
     const ScanMode& mode = *found;
-    s.ds = mode.ds;
-    s.rs = mode.rs;
-    s.sms = mode.sms;
-    if (o.types && !mode.sms) {
+    s.deepScan = mode.deepScan;
+    s.rawScan = mode.rawScan;
+    s.smartScan = mode.smartScan;
+    if (o.types && !mode.smartScan) {
         PrintError("--types chooses the file types of a SmartScan (--mode smart)");
         return kBadUsage;
     }
-    if (mode.sms && !ApplySmartOptions(o, s)) return kBadUsage;
-    if (o.tune >= 0) s.tune = o.tune;
-    if (o.zero) s.zf = true;
-    if (o.existing) s.dtex = true;
-    if (o.checkHeaders) s.cft = true;
+    if (mode.smartScan && !ApplySmartOptions(o, s)) return kBadUsage;
+    if (o.tune >= 0) s.deepScanTune = o.tune;
+    if (o.zero) s.detectZeroSizedFiles = true;
+    if (o.existing) s.detectExistingFiles = true;
+    if (o.checkHeaders) s.checkFileHeaders = true;
     for (std::string f : o.folders) {
         for (auto& c : f)
             if (c == '/') c = '\\';

@@ -112,9 +112,9 @@ int RunRecover(Session& session, const RecoverOptions& o) {
     }
     cat.SetSelectedBytes(total);
 
-    session.settings.path = o.out;
-    session.settings.kfs = !o.noFolders;
-    session.settings.rts = !o.noTimes;
+    session.settings.targetFolder = o.out;
+    session.settings.keepFolderStructure = !o.noFolders;
+    session.settings.restoreTimestamps = !o.noTimes;
 
     CliView view(!o.scan.quiet);
     session.SetView(&view);

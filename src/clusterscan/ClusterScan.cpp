@@ -30,7 +30,8 @@ constexpr std::int64_t kReadAheadBlocks = 16;
 class BlockLoop {
   public:
     BlockLoop(ScanContext& ctx, int mode, FoundRecords& records, FatSide& fat)
-        : ctx_(ctx), mode_(mode), records_(records), fat_(fat), tuning_(TuningFor(ctx.settings.tune)) {}
+        : ctx_(ctx), mode_(mode), records_(records), fat_(fat),
+          tuning_(TuningFor(ctx.settings.deepScanTune)) {}
 
     void Run();
 

@@ -23,7 +23,7 @@ std::size_t FatSide::ExamineEntries(const std::uint8_t* bytes, std::size_t lengt
 }
 
 void FatSide::FinishFile(FileInfo& file) {
-    if (!ctx_.settings.cft || !ctx_.raw || !ctx_.raw->IsOpen()) return;
+    if (!ctx_.settings.checkFileHeaders || !ctx_.raw || !ctx_.raw->IsOpen()) return;
     const DriveInfo& d = ctx_.drive;
     const std::int64_t clusterBytes =
         SaturatingMul(std::int64_t{d.FatSectorsPerCluster}, std::int64_t{d.SectorBytes});

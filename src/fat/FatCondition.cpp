@@ -83,7 +83,7 @@ int FatConditionRater::FirstConditionPass(std::uint32_t start, std::uint32_t own
     }
     NoteFirstPass(owner, start, count, created, hundredths);
     int result = static_cast<int>(count * 100 / n);
-    if (result == 100 && ctx_.settings.cft && HeaderRefused(start, fileName, size)) result = 0;
+    if (result == 100 && ctx_.settings.checkFileHeaders && HeaderRefused(start, fileName, size)) result = 0;
     return result;
 }
 

@@ -181,7 +181,7 @@ void FatFolderWalk::Entry(Frame& f, const FatDirEntry& e, const EntryFacts& fact
     }
     if ((attr & (kAttrFolder | kAttrVolume)) || b0 == '.' || (!deletedEntry && !f.deleted)) return;
     if (deletedEntry && !facts.longName) ReplaceDeletedMark(name_, facts.shortChars, 2);
-    if (mode_ == Mode::Scan && e.Size() == 0 && !ctx_.settings.zf) return;
+    if (mode_ == Mode::Scan && e.Size() == 0 && !ctx_.settings.detectZeroSizedFiles) return;
     if (!PassesQueuedFolders(f.path)) return;
     MakeRecord(f, e, facts, DosDateTime(e.CreatedDate(), e.CreatedTime()),
                DosDateTime(e.ModifiedDate(), e.ModifiedTime()));
@@ -202,8 +202,8 @@ void FatFolderWalk::RawEntry(Frame& f, const FatDirEntry& e, const EntryFacts& f
     const std::uint32_t first = e.FirstCluster(true);
     if (static_cast<std::int64_t>(first) > ctx_.drive.FatClusters) return;
     MarkCluster(ctx_, first);
-    if (e.Size() == 0 && !ctx_.settings.zf) return;
-    if (!deleted && !ctx_.settings.dtex) return;
+    if (e.Size() == 0 && !ctx_.settings.detectZeroSizedFiles) return;
+    if (!deleted && !ctx_.settings.detectExistingFiles) return;
     if (!PassesQueuedFolders(f.path)) return;
 
     Catalogue& cat = ctx_.catalogue;

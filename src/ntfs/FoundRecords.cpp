@@ -270,7 +270,7 @@ void FoundRecords::Examine(const std::uint8_t* at, std::int64_t sector, std::siz
         return;
     }
     if (n > 0x7FFFFFFF || Seen(n)) return;
-    if (n < kFirstUserRecord || (inUse && !ctx_.settings.dtex)) {
+    if (n < kFirstUserRecord || (inUse && !ctx_.settings.detectExistingFiles)) {
         HandOn(at, sector);
         return;
     }
@@ -314,7 +314,7 @@ void FoundRecords::Examine(const std::uint8_t* at, std::int64_t sector, std::siz
             off += length;
         }
     }
-    if (ctx_.settings.zf || file.Size > 0 || !file.DataInRecord) {
+    if (ctx_.settings.detectZeroSizedFiles || file.Size > 0 || !file.DataInRecord) {
         ctx_.catalogue.CommitFoundFile();
         highest_ = std::max<std::int64_t>(highest_, n);
         ++added;
@@ -415,7 +415,7 @@ void FoundRecords::FinishFile(FileInfo& file) {
         file.Condition = 100;
         return;
     }
-    if (!ctx_.settings.cft || !ctx_.recognise || file.AuxCluster == 0) return;
+    if (!ctx_.settings.checkFileHeaders || !ctx_.recognise || file.AuxCluster == 0) return;
     const std::string ext = CheckedPictureExtension(file.Name);
     if (ext.empty()) return;
     const DriveInfo& d = ctx_.drive;

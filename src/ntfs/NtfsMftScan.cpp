@@ -172,7 +172,7 @@ bool ScanMft(NtfsScanState& st) {
             file.Size = st.stream.Size;
             RateFromBitmap(st, file);
         }
-        if (ctx.settings.zf || file.Size != 0) ctx.catalogue.CommitFoundFile();
+        if (ctx.settings.detectZeroSizedFiles || file.Size != 0) ctx.catalogue.CommitFoundFile();
     }
     return true;
 }

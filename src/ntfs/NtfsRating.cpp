@@ -61,7 +61,7 @@ int Rate(NtfsScanState& st, FileInfo& file) {
 // The first clusters of an image file must still decode as that type.
 bool HeaderLooksRight(NtfsScanState& st, const FileInfo& file) {
     const auto& recognise = st.ctx.recognise;
-    if (!recognise || !st.ctx.settings.cft || file.AuxCluster == 0) return true;
+    if (!recognise || !st.ctx.settings.checkFileHeaders || file.AuxCluster == 0) return true;
     const std::string ext = CheckedPictureExtension(file.Name);
     if (ext.empty()) return true;
     st.probe.resize(

@@ -95,7 +95,7 @@ const SmartRegistry& StandardRegistry() {
 
 int SmartScan(ScanContext& ctx, const SmartScanHooks& hooks) {
     try {
-        const auto mask = static_cast<std::uint32_t>(ctx.settings.mask1);
+        const auto mask = static_cast<std::uint32_t>(ctx.settings.smartTypeMask);
         ctx.Log(ctx.Msg(msg::UsingSmartScan, TypeMaskText(ctx.texts, mask)));
         SmartRegistry registry = StandardRegistry();
         registry.EnableDetectors(mask);
@@ -114,7 +114,7 @@ int SmartScan(ScanContext& ctx, const SmartScanHooks& hooks) {
         ctx.Log(ctx.Msg(msg::StartingDetection));
 
         ScanObserver observer(ctx);
-        CarveContext cx(&observer, ctx.settings.sdtex);
+        CarveContext cx(&observer, ctx.settings.smartScanExistingFiles);
         CarveLoop loop(registry, cx);
         std::unique_ptr<ResidentFileProbe> probe = hooks.residentProbe ? hooks.residentProbe() : nullptr;
         loop.SetResidentFileProbe(probe.get());

@@ -73,8 +73,8 @@ void DialogHooks::ShowScanSummary(qlonglong files) {
 
 void DialogHooks::ShowRecoverySummary(qlonglong written) {
     if (written <= 0 || window_.Closing()) return;
-    recoverySummary_ = new TfmRecoverSummary(window_, session_.texts, written,
-                                             QString::fromStdString(session_.settings.path), openFolder);
+    recoverySummary_ = new TfmRecoverSummary(
+        window_, session_.texts, written, QString::fromStdString(session_.settings.targetFolder), openFolder);
     recoverySummary_->ShowOver();
 }
 
@@ -113,7 +113,7 @@ bool DialogHooks::RunWizard(bool atStart) {
         return false;
     }
     window_.RunDelayed([this, saved] {
-        const bool wizardFlag = session_.settings.wizard;
+        const bool wizardFlag = session_.settings.launchWizard;
         struct Restore {
             DialogHooks& h;
             const TProgramSettings& saved;
@@ -121,7 +121,7 @@ bool DialogHooks::RunWizard(bool atStart) {
             ~Restore() {
                 h.session_.settings = saved;
                 // The welcome box's choice was the user's own, not the wizard's scan option.
-                h.session_.settings.wizard = wizardFlag;
+                h.session_.settings.launchWizard = wizardFlag;
                 h.window_.SaveSettings();
             }
         } restore{*this, saved, wizardFlag};

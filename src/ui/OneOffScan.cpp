@@ -7,18 +7,18 @@ namespace dorvane::ui {
 
 void ApplyOneOffOptions(TProgramSettings& s, OneOffKind kind) {
     const bool deep = kind == OneOffKind::DeepScan;
-    s.kfs = deep;
-    s.rts = true;
-    s.efo = false;
-    s.cft = deep;
-    s.ds = deep;
-    s.sms = !deep;
-    s.mask1 = static_cast<std::int32_t>(kMaskAllTypes);
-    s.tune = 7;
-    s.rs = false;
-    s.dtex = !deep;
-    s.zf = false;
-    s.efs = false;
+    s.keepFolderStructure = deep;
+    s.restoreTimestamps = true;
+    s.fatOptimization = false;
+    s.checkFileHeaders = deep;
+    s.deepScan = deep;
+    s.smartScan = !deep;
+    s.smartTypeMask = static_cast<std::int32_t>(kMaskAllTypes);
+    s.deepScanTune = 7;
+    s.rawScan = false;
+    s.detectExistingFiles = !deep;
+    s.detectZeroSizedFiles = false;
+    s.efsRestore = false;
 }
 
 } // namespace dorvane::ui

@@ -263,25 +263,25 @@ void TfmSettings::ShowSettings() {
 void TfmSettings::Fill() {
     store_.LoadSettings(session_.settings);
     const TProgramSettings& s = session_.settings;
-    update_->setChecked(s.chkp != 0);
-    period_->setCurrentIndex(std::clamp(s.chkp - 1, 0, 2));
-    period_->setEnabled(s.chkp != 0);
-    log_->setChecked(s.log);
-    disablePopup_->setChecked(s.dsp);
-    wizard_->setChecked(s.wizard);
-    keepFolders_->setChecked(s.kfs);
-    timestamps_->setChecked(s.rts);
-    optimizeFat_->setChecked(s.efo);
-    checkType_->setChecked(s.cft);
-    zeroSized_->setChecked(s.zf);
-    efs_->setChecked(s.efs);
-    detectExisting_->setChecked(s.dtex);
-    smartExisting_->setChecked(s.sdtex);
-    tune_->setValue(s.tune);
-    mode_ = ScanModeBoxes{s.ds, s.rs, s.sms};
+    update_->setChecked(s.updateCheckPeriod != 0);
+    period_->setCurrentIndex(std::clamp(s.updateCheckPeriod - 1, 0, 2));
+    period_->setEnabled(s.updateCheckPeriod != 0);
+    log_->setChecked(s.sendBugReports);
+    disablePopup_->setChecked(s.disableExitPopup);
+    wizard_->setChecked(s.launchWizard);
+    keepFolders_->setChecked(s.keepFolderStructure);
+    timestamps_->setChecked(s.restoreTimestamps);
+    optimizeFat_->setChecked(s.fatOptimization);
+    checkType_->setChecked(s.checkFileHeaders);
+    zeroSized_->setChecked(s.detectZeroSizedFiles);
+    efs_->setChecked(s.efsRestore);
+    detectExisting_->setChecked(s.detectExistingFiles);
+    smartExisting_->setChecked(s.smartScanExistingFiles);
+    tune_->setValue(s.deepScanTune);
+    mode_ = ScanModeBoxes{s.deepScan, s.rawScan, s.smartScan};
     mode_.Reconcile();
     ShowScanMode();
-    types_ = SmartTypeBoxes(static_cast<std::uint32_t>(s.mask1));
+    types_ = SmartTypeBoxes(static_cast<std::uint32_t>(s.smartTypeMask));
     ShowTypeBoxes();
     typeList_->verticalScrollBar()->setValue(0);
     tabs_->setCurrentIndex(0);
@@ -292,8 +292,9 @@ void TfmSettings::Fill() {
     });
     for (const std::string& d : drives)
         drive_->addItem(QString::fromStdString(d));
-    drive_->setCurrentIndex(drive_->findText(QString::fromStdString(s.efsd), Qt::MatchFixedString));
-    drive_->setEnabled(s.efs);
+    drive_->setCurrentIndex(
+        drive_->findText(QString::fromStdString(s.efsWorkspaceDrive), Qt::MatchFixedString));
+    drive_->setEnabled(s.efsRestore);
     test_->setVisible(s.adminMode);
 }
 
@@ -344,24 +345,24 @@ void TfmSettings::Ok() {
     // thread reads these settings.
     if (busy_ && busy_()) return;
     TProgramSettings& s = session_.settings;
-    s.chkp = update_->isChecked() ? period_->currentIndex() + 1 : 0;
-    s.log = log_->isChecked();
-    s.dsp = disablePopup_->isChecked();
-    s.wizard = wizard_->isChecked();
-    s.kfs = keepFolders_->isChecked();
-    s.rts = timestamps_->isChecked();
-    s.efo = optimizeFat_->isChecked();
-    s.cft = checkType_->isChecked();
-    s.zf = zeroSized_->isChecked();
-    s.efs = efs_->isChecked();
-    s.efsd = drive_->currentIndex() >= 0 ? drive_->currentText().toStdString() : std::string();
-    s.ds = mode_.deep;
-    s.rs = mode_.raw;
-    s.sms = mode_.smart;
-    s.tune = tune_->value();
-    s.dtex = detectExisting_->isChecked();
-    s.sdtex = smartExisting_->isChecked();
-    s.mask1 = static_cast<std::int32_t>(types_.Apply(static_cast<std::uint32_t>(s.mask1)));
+    s.updateCheckPeriod = update_->isChecked() ? period_->currentIndex() + 1 : 0;
+    s.sendBugReports = log_->isChecked();
+    s.disableExitPopup = disablePopup_->isChecked();
+    s.launchWizard = wizard_->isChecked();
+    s.keepFolderStructure = keepFolders_->isChecked();
+    s.restoreTimestamps = timestamps_->isChecked();
+    s.fatOptimization = optimizeFat_->isChecked();
+    s.checkFileHeaders = checkType_->isChecked();
+    s.detectZeroSizedFiles = zeroSized_->isChecked();
+    s.efsRestore = efs_->isChecked();
+    s.efsWorkspaceDrive = drive_->currentIndex() >= 0 ? drive_->currentText().toStdString() : std::string();
+    s.deepScan = mode_.deep;
+    s.rawScan = mode_.raw;
+    s.smartScan = mode_.smart;
+    s.deepScanTune = tune_->value();
+    s.detectExistingFiles = detectExisting_->isChecked();
+    s.smartScanExistingFiles = smartExisting_->isChecked();
+    s.smartTypeMask = static_cast<std::int32_t>(types_.Apply(static_cast<std::uint32_t>(s.smartTypeMask)));
     store_.SaveSettings(s, SettingsGroup::All);
     accept();
 }

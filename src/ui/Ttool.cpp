@@ -116,7 +116,7 @@ Ttool::Ttool(Session& session, TtoolOptions options, QWidget* parent)
     recoverButton_->SetState(kStepDisabled);
     scanButton_->SetState(kStepNormal);
     LoadSettings();
-    list_->SetupColumns(session_.settings.cw0, session_.settings.cw1);
+    list_->SetupColumns(session_.settings.nameColumnWidth, session_.settings.pathColumnWidth);
     RefreshCaptions();
     BuildDriveTree(true);
     setMinimumWidth(kMinimumWidth);
@@ -219,8 +219,8 @@ QWidget* Ttool::BuildFilePanel() {
     });
     connect(list_, &FileListView::SortRequested, this, &Ttool::SortList);
     connect(list_, &FileListView::NameColumnsResized, this, [this](int name, int path) {
-        session_.settings.cw0 = name;
-        session_.settings.cw1 = path;
+        session_.settings.nameColumnWidth = name;
+        session_.settings.pathColumnWidth = path;
         SaveSettings();
     });
     connect(list_, &FileListView::FocusLeft, this, [this](std::optional<int> row) {
@@ -370,8 +370,8 @@ void Ttool::LoadSettings() {
     const RegFileStatus st = store_.LoadSettings(session_.settings);
     session_.settings.adminMode = options_.admin;
     if (st.Notable()) session_.Log(store_.File().Describe(st), LogKind::Warning);
-    hexBox_->setChecked(session_.settings.hex);
-    targetBox_->setText(QString::fromStdString(session_.settings.path));
+    hexBox_->setChecked(session_.settings.hexPreview);
+    targetBox_->setText(QString::fromStdString(session_.settings.targetFolder));
 }
 
 void Ttool::SaveSettings() {

@@ -163,7 +163,7 @@ void Ttool::ChangeFileName() {
 }
 
 void Ttool::HexToggled(bool on) {
-    session_.settings.hex = on;
+    session_.settings.hexPreview = on;
     SaveSettings();
     const auto row = list_->FocusedRow() ? list_->FocusedRow() : lastFocused_;
     if (row) PreviewRow(*row, on);

@@ -132,7 +132,7 @@ void Ttool::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    if (!session_.settings.dsp && exitReminder) {
+    if (!session_.settings.disableExitPopup && exitReminder) {
         const ExitAnswer answer = exitReminder();
         switch (answer) {
         case ExitAnswer::KeepOpen:
@@ -187,8 +187,8 @@ void Ttool::LinkActivated(int id) {
         if (QFileInfo::exists(local))
             QDesktopServices::openUrl(QUrl::fromLocalFile(local));
         else
-            QDesktopServices::openUrl(
-                QUrl(QString::fromStdString(HelpAddress(addresses_, version, session_.settings.wizard))));
+            QDesktopServices::openUrl(QUrl(
+                QString::fromStdString(HelpAddress(addresses_, version, session_.settings.launchWizard))));
         break;
     }
     case kLinkCleanDrive:

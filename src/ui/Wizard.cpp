@@ -117,11 +117,11 @@ void TfmWizard::BuildPages() {
     dontShow_->setObjectName(QStringLiteral("WizardHTMLCheckBox"));
     static_cast<QVBoxLayout*>(welcome->layout())->addStretch(1);
     welcome->layout()->addWidget(dontShow_);
-    dontShow_->setChecked(!session_.settings.wizard);
+    dontShow_->setChecked(!session_.settings.launchWizard);
     dontShow_->setVisible(folders_.empty());
     connect(dontShow_, &QCheckBox::clicked, this, [this](bool on) {
         // Saved at once: it holds even when the wizard is cancelled.
-        session_.settings.wizard = !on;
+        session_.settings.launchWizard = !on;
         store_.SaveSettings(session_.settings, SettingsGroup::All);
     });
 

@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     // Started for folders: the wizard comes first, and cancelling it ends the program.
     if (!session.queuedFolders.empty() && !dialogs.RunWizard(true)) return 0;
     window.show();
-    if (session.queuedFolders.empty() && session.settings.wizard)
+    if (session.queuedFolders.empty() && session.settings.launchWizard)
         window.RunDelayed([&dialogs] { dialogs.RunWizard(true); });
     return QApplication::exec();
 }

@@ -58,7 +58,7 @@ TEST_P(CheckHeaders, RenamedNonPictureIsOverwrittenOnlyWithTheCheck) {
         // A deleted file whose first bytes are neither a picture nor text, still whole.
         if (c.pattern) RenameExtension(img, c.pattern, c.utf16, "JPG");
         Session& s = img.Open();
-        s.settings.cft = check;
+        s.settings.checkFileHeaders = check;
         ASSERT_EQ(c.ntfs ? NtfsDefaultScan(Ctx(s)) : FatDefaultScan(Ctx(s)), 1);
         int seen = 0;
         for (std::size_t i = 0; i < s.catalogue.Count(); ++i) {
@@ -112,7 +112,7 @@ TEST(CheckHeaders, DeletedJpegWhoseStartWasOverwritten) {
         }
         ASSERT_GT(patched, 0);
         Session& s = img.Open();
-        s.settings.cft = check;
+        s.settings.checkFileHeaders = check;
         ASSERT_EQ(FatDefaultScan(Ctx(s)), 1);
         int seen = 0;
         for (std::size_t i = 0; i < s.catalogue.Count(); ++i) {

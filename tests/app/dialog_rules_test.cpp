@@ -65,38 +65,38 @@ TEST(WizardRules, ChoiceTable) {
 
 TEST(WizardRules, ModeSettings) {
     TProgramSettings s;
-    s.efo = true;
-    s.mask1 = 7;
-    s.tune = 7;
+    s.fatOptimization = true;
+    s.smartTypeMask = 7;
+    s.deepScanTune = 7;
     const WizardAnswers deleted{WizardReason::Deleted, WizardFormat::None, WizardData::Pictures,
                                 WizardPerformance::Quality};
     ApplyScanMode(s, kModeDeep, deleted);
-    EXPECT_TRUE(s.ds && s.kfs && s.rts && s.cft);
-    EXPECT_FALSE(s.rs || s.sms || s.dtex);
-    EXPECT_EQ(s.tune, 0); // quality
-    EXPECT_TRUE(s.efo);   // not one of DeepScan's options
+    EXPECT_TRUE(s.deepScan && s.keepFolderStructure && s.restoreTimestamps && s.checkFileHeaders);
+    EXPECT_FALSE(s.rawScan || s.smartScan || s.detectExistingFiles);
+    EXPECT_EQ(s.deepScanTune, 0);   // quality
+    EXPECT_TRUE(s.fatOptimization); // not one of DeepScan's options
 
     WizardAnswers balanced = deleted;
     balanced.reason = WizardReason::Damaged;
     balanced.data = WizardData::All;
     balanced.performance = WizardPerformance::Balanced;
     ApplyScanMode(s, kModeRaw, balanced);
-    EXPECT_TRUE(s.rs && s.ds && s.dtex);
-    EXPECT_FALSE(s.cft);
-    EXPECT_EQ(s.tune, 3);
+    EXPECT_TRUE(s.rawScan && s.deepScan && s.detectExistingFiles);
+    EXPECT_FALSE(s.checkFileHeaders);
+    EXPECT_EQ(s.deepScanTune, 3);
 
     ApplyScanMode(
         s, kModeSmart,
         {WizardReason::Deleted, WizardFormat::None, WizardData::OpenOffice, WizardPerformance::Speed});
-    EXPECT_TRUE(s.sms);
-    EXPECT_FALSE(s.ds || s.rs || s.dtex);
-    EXPECT_EQ(s.mask1, 0x7000);
+    EXPECT_TRUE(s.smartScan);
+    EXPECT_FALSE(s.deepScan || s.rawScan || s.detectExistingFiles);
+    EXPECT_EQ(s.smartTypeMask, 0x7000);
     ApplyScanMode(s, kModeSmart, balanced);
-    EXPECT_EQ(s.mask1, 0xFFFFE);
+    EXPECT_EQ(s.smartTypeMask, 0xFFFFE);
 
     ApplyScanMode(s, kModeDefault, balanced);
-    EXPECT_FALSE(s.ds || s.sms || s.rs || s.efo || s.cft);
-    EXPECT_TRUE(s.kfs && s.rts);
+    EXPECT_FALSE(s.deepScan || s.smartScan || s.rawScan || s.fatOptimization || s.checkFileHeaders);
+    EXPECT_TRUE(s.keepFolderStructure && s.restoreTimestamps);
 }
 
 TEST(WizardRules, FormatPageOnlyAfterFormatted) {

@@ -60,9 +60,9 @@ TEST_P(RecoveryFixture, IntactDeletedFilesComeBackExactlyInTheirFolders) {
     s.catalogue.SetSelectedBytes(total);
 
     test::TempDir out;
-    s.settings.path = (out.path() / "Recovered").string();
-    s.settings.kfs = true;
-    s.settings.rts = true;
+    s.settings.targetFolder = (out.path() / "Recovered").string();
+    s.settings.keepFolderStructure = true;
+    s.settings.restoreTimestamps = true;
     DataReaders readers;
     readers.Register(kSourceFat1216, ReadFatFileData);
     readers.Register(kSourceFat32, ReadFatFileData);
@@ -73,7 +73,7 @@ TEST_P(RecoveryFixture, IntactDeletedFilesComeBackExactlyInTheirFolders) {
     EXPECT_EQ(run.Counters().Written, static_cast<std::int64_t>(wanted.size()));
 
     for (const auto& [path, sha] : wanted) {
-        const fs::path file = fs::path(s.settings.path) / path.substr(1);
+        const fs::path file = fs::path(s.settings.targetFolder) / path.substr(1);
         EXPECT_EQ(FileSha256Hex(file), sha) << path;
         EXPECT_TRUE(image.log.lines.end() != std::find(image.log.lines.begin(), image.log.lines.end(),
                                                        "Restored successfully: " + file.string()))

@@ -178,14 +178,14 @@ TEST(TargetFolder, BoxRules) {
         int reloads = 0, saves = 0;
         TargetFolderHooks hooks{[&](TProgramSettings& s) {
                                     ++reloads;
-                                    s.path = stored;
+                                    s.targetFolder = stored;
                                 },
                                 [&](const TProgramSettings&) { ++saves; }};
         BoxPrompts prompts;
         prompts.answer = c.answer;
         EXPECT_EQ(TargetFolderLostFocus(c.typed, c.lastPicked, settings, texts, prompts, hooks), c.shown)
             << c.typed;
-        EXPECT_EQ(settings.path, c.shown);
+        EXPECT_EQ(settings.targetFolder, c.shown);
         EXPECT_EQ(reloads, 1);
         EXPECT_EQ(saves, c.saved ? 1 : 0) << c.typed;
         EXPECT_EQ(prompts.asked, c.asked ? std::vector<std::string>{question} : std::vector<std::string>{});

@@ -89,9 +89,9 @@ class RecoveryTest : public ::testing::Test {
         std::ofstream(d.DeviceName).put('\0');
         fs::resize_file(d.DeviceName, std::uintmax_t{1} << 32); // sparse: room for any test file
         session.drives.push_back(d);
-        session.settings.path = (tmp.path() / "out").string();
-        session.settings.kfs = true;
-        session.settings.rts = true;
+        session.settings.targetFolder = (tmp.path() / "out").string();
+        session.settings.keepFolderStructure = true;
+        session.settings.restoreTimestamps = true;
         readers.Register(kStandIn,
                          [this](ScanContext& ctx, const FileInfo& r, DataSink& sink, bool recovery) -> int {
                              EXPECT_TRUE(recovery);
@@ -257,7 +257,7 @@ TEST_F(RecoveryTest, EveryResultCodeLogsItsLine) {
         {15, "Corrupted file: " + path},
         {99, "Error: Read Error: " + path},
     };
-    session.settings.rts = false;
+    session.settings.restoreTimestamps = false;
     for (const auto& [code, line] : cases) {
         fs::remove_all(Out());
         hook = [code = code](const FileInfo&, DataSink&) { return code; };
@@ -504,7 +504,7 @@ TEST_F(RecoveryTest, WriteTimeRestoredOnlyWithRts) {
     EXPECT_EQ(st.st_mtim.tv_sec, 1246878000);
     EXPECT_THAT(view.lines, Contains(session.Msg(msg::BirthTimeNotRestored)));
 
-    session.settings.rts = false;
+    session.settings.restoreTimestamps = false;
     Add("new.txt", "D:\\", 3);
     const std::time_t before = std::time(nullptr);
     Run().RecoverChecked();
@@ -584,12 +584,12 @@ TEST_F(RecoveryTest, ChecksBeforeARun) {
     Add("a", "D:\\", 1);
     const std::string question = session.Msg(msg::SameDiskWarning) + "|Possible Data Loss";
 
-    session.settings.path = "  ";
+    session.settings.targetFolder = "  ";
     EXPECT_FALSE(ConfirmRecoveryTarget(session, prompts, layout));
     EXPECT_THAT(prompts.warned,
                 ElementsAre("Please specify destination path|" + session.texts.ProductName()));
 
-    session.settings.path = "/root/out";
+    session.settings.targetFolder = "/root/out";
     prompts.answer = false;
     EXPECT_FALSE(StartRecovery(session, readers, prompts, layout, RecoveryOptions{0}));
     EXPECT_THAT(prompts.asked, ElementsAre(question));
@@ -597,12 +597,12 @@ TEST_F(RecoveryTest, ChecksBeforeARun) {
 
     prompts.answer = true;
     EXPECT_TRUE(ConfirmRecoveryTarget(session, prompts, layout));
-    session.settings.path = "/media/usb/out";
+    session.settings.targetFolder = "/media/usb/out";
     EXPECT_TRUE(ConfirmRecoveryTarget(session, prompts, layout));
     EXPECT_EQ(prompts.asked.size(), 2u);
 
     session.catalogue.At(0).Selected = 0; // records not checked do not count
-    session.settings.path = "/root/out";
+    session.settings.targetFolder = "/root/out";
     EXPECT_TRUE(ConfirmRecoveryTarget(session, prompts, layout));
     EXPECT_EQ(prompts.asked.size(), 2u);
 }

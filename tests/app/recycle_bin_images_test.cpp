@@ -93,14 +93,14 @@ TEST_P(RecycleBinImage, DeletedFilesComeBackUnderTheirOriginalNamesAndFolders) {
         total += s.catalogue.At(i).Selected ? s.catalogue.At(i).Size : 0;
     s.catalogue.SetSelectedBytes(total);
     test::TempDir out;
-    s.settings.path = (out.path() / "Recovered").string();
-    s.settings.kfs = true;
+    s.settings.targetFolder = (out.path() / "Recovered").string();
+    s.settings.keepFolderStructure = true;
     NoPrompts prompts;
     Recovery run(s, s.readers, prompts, RecoveryOptions{0});
     EXPECT_EQ(run.RecoverChecked(), 0);
     EXPECT_EQ(run.Counters().Written, static_cast<std::int64_t>(wanted.size()));
     for (const auto& [path, sha] : wanted)
-        EXPECT_EQ(FileSha256Hex(fs::path(s.settings.path) / fs::u8path(path.substr(1))), sha) << path;
+        EXPECT_EQ(FileSha256Hex(fs::path(s.settings.targetFolder) / fs::u8path(path.substr(1))), sha) << path;
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, RecycleBinImage,

@@ -39,9 +39,9 @@ TEST(ChooseAnalyser, FirstRuleThatApplies) {
     };
     for (const auto& c : cases) {
         TProgramSettings s;
-        s.sms = c.sms;
-        s.rs = c.rs;
-        s.ds = c.ds;
+        s.smartScan = c.sms;
+        s.rawScan = c.rs;
+        s.deepScan = c.ds;
         DriveInfo d;
         d.FsType = c.fs;
         d.DriveType = c.driveType;
@@ -180,9 +180,9 @@ TEST(AdviceText, FromTheScanSettings) {
     ScanWindow w;
     ScanDriver driver(s, w, AnalyserSet{});
     auto advice = [&](bool ds, bool sms, int tune) {
-        s.settings.ds = ds;
-        s.settings.sms = sms;
-        s.settings.tune = tune;
+        s.settings.deepScan = ds;
+        s.settings.smartScan = sms;
+        s.settings.deepScanTune = tune;
         return driver.AdviceText();
     };
     const std::string head = s.Msg(msg::BalloonNotFound) + "\n";

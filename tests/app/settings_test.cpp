@@ -68,7 +68,7 @@ std::vector<std::string> Dump(const TProgramSettings& s) {
 
 TEST_F(SettingsTest, FirstStartUsesNoKeyColumn) {
     TProgramSettings s;
-    s.sms = true; // fields without a no-key value keep what they hold
+    s.smartScan = true; // fields without a no-key value keep what they hold
     const RegFileStatus st = Store().LoadSettings(s);
     EXPECT_EQ(st.state, RegFileState::Missing);
     EXPECT_THAT(Dump(s), ElementsAreArray<std::string>(
@@ -81,7 +81,7 @@ TEST_F(SettingsTest, FirstStartUsesNoKeyColumn) {
 
     // Another program's key in the same file is still "no key" for us.
     WriteStore("REGEDIT4\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Other]\n\"sdtex\"=dword:00000000\n");
-    EXPECT_TRUE(Load().sdtex);
+    EXPECT_TRUE(Load().smartScanExistingFiles);
 }
 
 TEST_F(SettingsTest, EmptyKeyUsesValueMissingColumn) {
@@ -96,14 +96,14 @@ TEST_F(SettingsTest, EmptyKeyUsesValueMissingColumn) {
 
 TEST_F(SettingsTest, WizardFollowsEditionCode) {
     WriteKey("");
-    EXPECT_TRUE(Load("1").wizard);
-    EXPECT_FALSE(Load("2").wizard);
+    EXPECT_TRUE(Load("1").launchWizard);
+    EXPECT_FALSE(Load("2").launchWizard);
     WriteKey("\"wizard\"=dword:00000001\n");
-    EXPECT_TRUE(Load("2").wizard);
-    EXPECT_FALSE(Load("3").wizard); // neither read nor written for other editions
+    EXPECT_TRUE(Load("2").launchWizard);
+    EXPECT_FALSE(Load("3").launchWizard); // neither read nor written for other editions
 
     TProgramSettings s = Load("3");
-    s.wizard = true;
+    s.launchWizard = true;
     Store("3").SaveSettings(s, SettingsGroup::All);
     RegDocument doc;
     RegFile(file).Read(doc);
@@ -129,13 +129,13 @@ TEST_F(SettingsTest, ReadsNumbersOfEveryStoredForm) {
     };
     for (const Case& c : cases) {
         WriteKey(std::string(c.line) + "\n");
-        EXPECT_EQ(Load().cw0, c.cw0) << c.line;
+        EXPECT_EQ(Load().nameColumnWidth, c.cw0) << c.line;
     }
     WriteKey("\"kfs\"=dword:00000000\n\"rts\"=hex:00,01\n\"dsp\"=dword:00000100\n");
     const TProgramSettings s = Load();
-    EXPECT_FALSE(s.kfs);
-    EXPECT_TRUE(s.rts); // any non-zero number is true
-    EXPECT_TRUE(s.dsp);
+    EXPECT_FALSE(s.keepFolderStructure);
+    EXPECT_TRUE(s.restoreTimestamps); // any non-zero number is true
+    EXPECT_TRUE(s.disableExitPopup);
 }
 
 TEST_F(SettingsTest, ReadsTextsOfEveryStoredForm) {
@@ -154,7 +154,7 @@ TEST_F(SettingsTest, ReadsTextsOfEveryStoredForm) {
     };
     for (const Case& c : cases) {
         WriteKey(std::string(c.line) + "\n");
-        EXPECT_EQ(Load().efsd, c.efsd) << c.line;
+        EXPECT_EQ(Load().efsWorkspaceDrive, c.efsd) << c.line;
     }
 }
 
@@ -175,7 +175,7 @@ TEST_F(SettingsTest, StoredPathIsTrimmedAndMustExist) {
     };
     for (const Case& c : cases) {
         WriteKey("\"path\"=\"" + c.stored + "\"\n");
-        EXPECT_EQ(Load().path, c.loaded) << c.stored;
+        EXPECT_EQ(Load().targetFolder, c.loaded) << c.stored;
     }
     EXPECT_FALSE(fs::exists(dir.path() / "gone"));
 }
@@ -184,7 +184,7 @@ TEST_F(SettingsTest, UncreatableDocumentsFolderLeavesPathEmpty) {
     std::ofstream(dir.path() / "home") << "a file, not a folder";
     TProgramSettings s;
     SettingsStore(file, docs).LoadSettings(s);
-    EXPECT_EQ(s.path, "");
+    EXPECT_EQ(s.targetFolder, "");
 }
 
 TEST_F(SettingsTest, SaveWritesInOrderAndReadsBack) {
@@ -222,7 +222,7 @@ TEST_F(SettingsTest, SaveWritesInOrderAndReadsBack) {
 TEST_F(SettingsTest, PathEqualToDocumentsLeavesStoredPathAlone) {
     WriteKey("\"path\"=\"/somewhere/else\"\n");
     TProgramSettings s = Load();
-    ASSERT_EQ(s.path, docs);
+    ASSERT_EQ(s.targetFolder, docs);
     Store().SaveSettings(s, SettingsGroup::All);
     RegDocument doc;
     RegFile(file).Read(doc);
@@ -241,8 +241,8 @@ TEST_F(SettingsTest, SaveKeepsEverythingItDoesNotOwn) {
     WriteStore("REGEDIT4\n\n" + other + kKeyLine + "\"future\"=dword:00000009\n\"tune\"=dword:00000003\n\n" +
                queue);
     TProgramSettings s = Load();
-    EXPECT_EQ(s.tune, 3);
-    s.tune = 5;
+    EXPECT_EQ(s.deepScanTune, 3);
+    s.deepScanTune = 5;
     ASSERT_EQ(Store().SaveSettings(s, SettingsGroup::All).state, RegFileState::Ok);
 
     const std::string text = ReadText(file);
@@ -258,9 +258,9 @@ TEST_F(SettingsTest, SaveKeepsEverythingItDoesNotOwn) {
 TEST_F(SettingsTest, UpdateDateGroupWritesOnlyLchk) {
     WriteKey("\"chkp\"=dword:00000002\n");
     TProgramSettings s = Load();
-    s.chkp = 0;
-    s.sms = true;
-    s.lchk = 45000;
+    s.updateCheckPeriod = 0;
+    s.smartScan = true;
+    s.lastUpdateCheckDay = 45000;
     Store().SaveSettings(s, SettingsGroup::UpdateDate);
     EXPECT_EQ(ReadText(file),
               "REGEDIT4\n\n" + kKeyLine + "\"chkp\"=dword:00000002\n\"lchk\"=dword:0000afc8\n\n");
@@ -273,8 +273,8 @@ TEST_F(SettingsTest, DamagedStoreGivesDefaultsAndIsKeptAside) {
     const RegFileStatus st = Store().LoadSettings(s);
     EXPECT_EQ(st.state, RegFileState::Damaged);
     EXPECT_TRUE(st.Notable());
-    EXPECT_TRUE(s.sdtex); // the first-start values
-    EXPECT_EQ(s.tune, 7);
+    EXPECT_TRUE(s.smartScanExistingFiles); // the first-start values
+    EXPECT_EQ(s.deepScanTune, 7);
     EXPECT_EQ(ReadText(file.string() + ".bad"), damaged);
 
     EXPECT_EQ(Store().SaveSettings(s, SettingsGroup::All).state, RegFileState::Ok);
@@ -316,14 +316,14 @@ TEST(SettingsFields, SetByNameChecksNameAndValue) {
     TProgramSettings s;
     EXPECT_EQ(SetSetting(s, "Kfs", "1"), SetSettingError::UnknownName);
     EXPECT_EQ(SetSetting(s, "adminMode", "1"), SetSettingError::UnknownName);
-    EXPECT_FALSE(s.kfs);
+    EXPECT_FALSE(s.keepFolderStructure);
 }
 
 TEST_F(SettingsTest, FieldTableMatchesStoredNames) {
     TProgramSettings s = Load();
-    s.path = dir.path().string(); // differs from the documents folder, so it is written
+    s.targetFolder = dir.path().string(); // differs from the documents folder, so it is written
     Store().SaveSettings(s, SettingsGroup::All);
-    s.lchk = 1;
+    s.lastUpdateCheckDay = 1;
     Store().SaveSettings(s, SettingsGroup::UpdateDate);
     std::vector<std::string> stored = StoredNames();
     std::vector<std::string> table;
@@ -332,7 +332,7 @@ TEST_F(SettingsTest, FieldTableMatchesStoredNames) {
     std::sort(stored.begin(), stored.end());
     std::sort(table.begin(), table.end());
     EXPECT_EQ(stored, table);
-    EXPECT_EQ(std::get<std::string>(GetSetting(s, *FindSettingField("path"))), s.path);
+    EXPECT_EQ(std::get<std::string>(GetSetting(s, *FindSettingField("path"))), s.targetFolder);
     EXPECT_EQ(FindSettingField("sdtex")->Kind(), SettingKind::Flag);
     EXPECT_EQ(FindSettingField("cw1")->Kind(), SettingKind::Number);
     EXPECT_EQ(FindSettingField("efsd")->Kind(), SettingKind::Text);

@@ -44,9 +44,9 @@ std::map<std::int64_t, const FileInfo*> ByLocation(Session& s) {
 }
 
 void RunSmartScan(Session& s, bool detectExisting) {
-    s.settings.sms = true;
-    s.settings.mask1 = static_cast<std::int32_t>(kMaskAllTypes);
-    s.settings.sdtex = detectExisting;
+    s.settings.smartScan = true;
+    s.settings.smartTypeMask = static_cast<std::int32_t>(kMaskAllTypes);
+    s.settings.smartScanExistingFiles = detectExisting;
     s.drives.at(0).Selected = 1;
     ScanWindow window;
     ScanDriver driver(s, window, DefaultAnalysers());
@@ -91,8 +91,8 @@ TEST(SmartScanFixture, FormattedFat32GivesItsDeletedFilesBackAndPassesOverLiveOn
         s.catalogue.At(i).Selected = 1;
     s.catalogue.SetSelectedBytes(total);
     test::TempDir out;
-    s.settings.path = out.path().string();
-    s.settings.kfs = false;
+    s.settings.targetFolder = out.path().string();
+    s.settings.keepFolderStructure = false;
     const DataReaders readers = DefaultReaders();
     NoPrompts prompts;
     Recovery run(s, readers, prompts, RecoveryOptions{0});

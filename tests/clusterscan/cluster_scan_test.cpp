@@ -54,8 +54,8 @@ TEST(ClusterScanQuickFormat, ListsFormerAndDeletedFilesWithTheirFoldersAndRecove
     FatTestImage image;
     LOAD_NTFS_FIXTURE_OR_SKIP(image, kImage);
     Session& s = image.Open();
-    s.settings.dtex = true; // the files that were live before the format
-    s.settings.tune = 0;
+    s.settings.detectExistingFiles = true; // the files that were live before the format
+    s.settings.deepScanTune = 0;
     ASSERT_EQ(ClusterScan(Ctx(s), kNtfsDeepScan), 1);
     const auto found = Found(s);
     int recovered = 0;
@@ -104,7 +104,7 @@ TEST(ClusterScanQuickFormat, CutImageReportsTheReadErrorAndNeverRecoversZerosAsT
     LOAD_NTFS_FIXTURE_OR_SKIP(image, kImage);
     image.Truncate(15'097'856); // inside the file data
     Session& s = image.Open();
-    s.settings.dtex = true;
+    s.settings.detectExistingFiles = true;
     ASSERT_EQ(ClusterScan(Ctx(s), kNtfsDeepScan), 1);
     const std::string error = s.Msg(msg::ReadError) + " ";
     EXPECT_TRUE(std::any_of(image.log.lines.begin(), image.log.lines.end(),
@@ -174,7 +174,7 @@ class CountingSource final : public ByteSource {
 
 struct PlantedScan {
     PlantedScan(std::vector<std::uint8_t> bytes, int tune, std::vector<ByteRange> bad = {}) {
-        settings.tune = tune;
+        settings.deepScanTune = tune;
         source = std::make_shared<CountingSource>(std::move(bytes));
         drive.Letter = 'd';
         drive.TotalBytes = source->Length();
@@ -306,7 +306,7 @@ TEST(ClusterScanRaw, FindsTheNtfsRecordsAndTheOldFatEntriesNumberedAboveThem) {
     FatTestImage image;
     LOAD_NTFS_FIXTURE_OR_SKIP(image, kOverFat);
     Session& s = image.Open();
-    s.settings.dtex = false;
+    s.settings.detectExistingFiles = false;
     ASSERT_EQ(ClusterScan(Ctx(s), kRawScan), 1);
     std::int32_t highestNtfs = 0;
     std::int32_t lowestFat = INT32_MAX;

@@ -86,7 +86,7 @@ TEST(FatFirstPass, HeaderCheckRefusesAPictureThatIsNoPicture) {
     test::FatTestImage img;
     LOAD_FAT_FIXTURE_OR_SKIP(img, "fat32");
     Session& s = img.Open();
-    s.settings.cft = true;
+    s.settings.checkFileHeaders = true;
     ASSERT_EQ(FatDefaultScan(test::Ctx(s)), 1);
     int seen = 0;
     for (std::size_t i = 0; i < s.catalogue.Count(); ++i) {

@@ -109,7 +109,7 @@ TEST_P(FatScenarioScan, ZeroSizedFilesOnlyWhenAskedForAndAlwaysForErasing) {
         EXPECT_EQ(FindRecord(s, p), nullptr) << p;
 
     s.catalogue.ClearCatalogue();
-    s.settings.zf = true;
+    s.settings.detectZeroSizedFiles = true;
     ASSERT_EQ(FatDefaultScan(test::Ctx(s)), 1);
     for (const std::string& p : zero) {
         const FileInfo* f = FindRecord(s, p);

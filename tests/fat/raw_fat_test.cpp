@@ -78,7 +78,7 @@ TEST_P(RawFatWalkNoBoot, AVolumeWithoutItsBootSectorGivesItsFilesBackWithTheirFo
     img.Patch(0, std::vector<std::uint8_t>(512, 0));
     const auto manifest = test::LoadManifest(GetParam());
     Session& s = img.Open();
-    s.settings.dtex = true;
+    s.settings.detectExistingFiles = true;
     ScanContext& ctx = OpenRaw(s);
     ASSERT_EQ(ctx.drive.Fat32Found, 1) << "the backup at sector 6";
     AnalyzeFat32Tables(ctx);
@@ -96,7 +96,7 @@ TEST_P(RawFatWalkNoBoot, AVolumeWithoutItsBootSectorGivesItsFilesBackWithTheirFo
     ASSERT_TRUE(RawOpen(ctx));
     LoadRawFatTables(ctx);
     s.catalogue.ClearCatalogue();
-    s.settings.dtex = false;
+    s.settings.detectExistingFiles = false;
     AnalyzeFat32Tables(ctx);
     ASSERT_GT(s.catalogue.Count(), 0u);
     for (std::size_t i = 0; i < s.catalogue.Count(); ++i)
@@ -112,7 +112,7 @@ TEST(RawFatWalk, APartitionRecordedOneTrackEarlyIsFoundAndWalked) {
     Session& s = img.Open();
     ASSERT_EQ(s.drives.size(), 1u);
     EXPECT_EQ(s.drives[0].ExtentOffset, 2048 * 512);
-    s.settings.dtex = true;
+    s.settings.detectExistingFiles = true;
     ScanContext& ctx = OpenRaw(s);
     EXPECT_EQ(ctx.drive.Fat32Found, 1);
     EXPECT_EQ(ctx.drive.RegionStart, 2111 * 512);
@@ -125,7 +125,7 @@ TEST(RawFatEntries, AReFormattedVolumeGivesItsFormerFilesBackByName) {
     LOAD_FAT_FIXTURE_OR_SKIP(img, "fat32_reformatted");
     const auto manifest = test::LoadManifest("fat32_reformatted");
     Session& s = img.Open();
-    s.settings.dtex = true;
+    s.settings.detectExistingFiles = true;
     ScanContext& ctx = OpenRaw(s);
     ASSERT_EQ(ctx.drive.Fat32Found, 1);
     AnalyzeFat32Tables(ctx);
@@ -264,7 +264,7 @@ TEST(RawFatData, FailuresAreReportedAndNeverRatedExcellent) {
     const std::int64_t cut = 795648; // inside /big-chain.txt
     img.Truncate(cut);
     Session& s = img.Open();
-    s.settings.dtex = true;
+    s.settings.detectExistingFiles = true;
     ScanContext& ctx = OpenRaw(s);
     AnalyzeFat32Tables(ctx);
     for (const ManifestRow& row : manifest) {

@@ -123,7 +123,7 @@ TEST(NtfsDefaultScan, ZeroSizedFilesAreListedOnlyWhenWanted) {
     syn.Set(21, emptyWithClusters);
     for (bool wanted : {false, true}) {
         SyntheticDrive d(syn.Build());
-        d.S().settings.zf = wanted;
+        d.S().settings.detectZeroSizedFiles = wanted;
         ASSERT_EQ(NtfsDefaultScan(test::Ctx(d.S())), 1);
         EXPECT_EQ(d.S().catalogue.Count(), wanted ? 2u : 0u);
         if (!wanted) continue;
@@ -205,7 +205,7 @@ TEST(NtfsDefaultScan, ImagesWhoseStartNoDetectorRecognisesAreOverwritten) {
     for (const Case& c : {Case{true, true, 100, 0, 100}, Case{false, true, 100, 100, 100},
                           Case{true, false, 100, 100, 100}}) {
         SyntheticDrive d(syn.Build());
-        d.S().settings.cft = c.cft;
+        d.S().settings.checkFileHeaders = c.cft;
         std::vector<std::string> asked;
         d.S().recognise = nullptr;
         if (c.hook)

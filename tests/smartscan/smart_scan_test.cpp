@@ -62,7 +62,7 @@ TEST(SmartScan, CarvedRecordsAreNumberedAcrossTheCatalogueAtTheirDeviceOffsets) 
     ASSERT_FALSE(png.bytes.empty()) << "corpus missing";
     for (const std::int64_t partitionStart : {std::int64_t{0}, std::int64_t{1} << 20}) {
         MemoryDrive d(ImageWith(png, 8192, 256 * 1024), partitionStart);
-        d.session.settings.mask1 = static_cast<std::int32_t>(kMaskAllTypes);
+        d.session.settings.smartTypeMask = static_cast<std::int32_t>(kMaskAllTypes);
         ScanContext ctx = d.Ctx();
         for (int i = 0; i < 41; ++i) {
             ctx.AddFoundFile();
@@ -100,7 +100,7 @@ TEST(SmartScan, TheMaskChoosesTheTypesAndNamesThemInTheLog) {
          {Case{kMaskImages, "All Supported Image Types", 1}, Case{0x3C, "Mixed file types", 1},
           Case{kMaskArchives, "All Supported Archive Types", 0}, Case{0, "Mixed file types", 0}}) {
         MemoryDrive d(ImageWith(png, 4096, 128 * 1024), 0);
-        d.session.settings.mask1 = static_cast<std::int32_t>(c.mask);
+        d.session.settings.smartTypeMask = static_cast<std::int32_t>(c.mask);
         ScanContext ctx = d.Ctx();
         ASSERT_EQ(SmartScan(ctx, {}), 1);
         EXPECT_EQ(d.view.lines.at(0).text, std::string("Using SmartScan: ") + c.text);
@@ -112,7 +112,7 @@ TEST(SmartScan, AnUnreadableSectorCostsItselfNotTheRestOfTheDrive) {
     const test::CorpusFile& png = CorpusFileNamed("hopper.png");
     // The bad sector lies before the picture, in the same 8 MiB block.
     MemoryDrive d(ImageWith(png, 64 * 1024, 1 << 20), 0, {{4096, 512}});
-    d.session.settings.mask1 = static_cast<std::int32_t>(kMaskAllTypes);
+    d.session.settings.smartTypeMask = static_cast<std::int32_t>(kMaskAllTypes);
     ScanContext ctx = d.Ctx();
     ASSERT_EQ(SmartScan(ctx, {}), 1);
     ASSERT_EQ(d.session.catalogue.Count(), 1u);
@@ -125,7 +125,7 @@ TEST(SmartScan, AnUnreadableSectorCostsItselfNotTheRestOfTheDrive) {
 TEST(SmartScan, LiveClustersAreSkippedWhereTheFileSystemTellsThem) {
     const test::CorpusFile& png = CorpusFileNamed("hopper.png");
     MemoryDrive d(ImageWith(png, 64 * 1024, 1 << 20), 0);
-    d.session.settings.mask1 = static_cast<std::int32_t>(kMaskAllTypes);
+    d.session.settings.smartTypeMask = static_cast<std::int32_t>(kMaskAllTypes);
     SmartScanHooks hooks;
     // Clusters of 4 KiB from 8 KiB on; the picture's first cluster is in use.
     hooks.allocation = [](ScanContext&) {
@@ -139,7 +139,7 @@ TEST(SmartScan, LiveClustersAreSkippedWhereTheFileSystemTellsThem) {
     ASSERT_EQ(SmartScan(ctx, hooks), 1);
     EXPECT_EQ(d.session.catalogue.Count(), 0u);
 
-    d.session.settings.sdtex = true; // "Detect existing files"
+    d.session.settings.smartScanExistingFiles = true; // "Detect existing files"
     ASSERT_EQ(SmartScan(ctx, hooks), 1);
     EXPECT_EQ(d.session.catalogue.Count(), 1u);
 }

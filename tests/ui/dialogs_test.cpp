@@ -159,8 +159,8 @@ class DialogsTest final : public QObject {
         QTest::mouseClick(Child<QPushButton>(d, "tbSet"), Qt::LeftButton);
         QVERIFY(!d->isVisible());
         const TProgramSettings stored = rig.Stored();
-        QVERIFY(stored.sms && !stored.ds && !stored.rs);
-        QCOMPARE(stored.mask1, 0x3E);
+        QVERIFY(stored.smartScan && !stored.deepScan && !stored.rawScan);
+        QCOMPARE(stored.smartTypeMask, 0x3E);
 
         // The scan reads what the dialog stored.
         rig.window->StartScan();
@@ -195,7 +195,7 @@ class DialogsTest final : public QObject {
         // Monthly checks store 3.
         period->setCurrentIndex(2);
         QTest::mouseClick(Child<QPushButton>(d, "tbSet"), Qt::LeftButton);
-        QCOMPARE(rig.Stored().chkp, 3);
+        QCOMPARE(rig.Stored().updateCheckPeriod, 3);
     }
 
     void settingsOkWaitsForTheScan() {
@@ -208,16 +208,16 @@ class DialogsTest final : public QObject {
         rig.session.processMessages = [&] {
             if (!stayedOpen && d->isVisible()) {
                 QTest::mouseClick(Child<QPushButton>(d, "tbSet"), Qt::LeftButton);
-                stayedOpen = d->isVisible() && !rig.session.settings.ds;
+                stayedOpen = d->isVisible() && !rig.session.settings.deepScan;
             }
             pump();
         };
         rig.window->StartScan();
         QVERIFY(stayedOpen);
-        QVERIFY(!rig.Stored().ds);
+        QVERIFY(!rig.Stored().deepScan);
         rig.session.processMessages = pump;
         QTest::mouseClick(Child<QPushButton>(d, "tbSet"), Qt::LeftButton);
-        QVERIFY(rig.Stored().ds);
+        QVERIFY(rig.Stored().deepScan);
     }
 
     void filterSetAndClear() {
@@ -308,9 +308,9 @@ class DialogsTest final : public QObject {
                                  8000);
         QTRY_VERIFY(!w.Busy());
         // ... and the settings from before come back afterwards.
-        QVERIFY(!rig.session.settings.sms);
-        QCOMPARE(rig.Stored().sms, before.sms);
-        QCOMPARE(rig.Stored().mask1, before.mask1);
+        QVERIFY(!rig.session.settings.smartScan);
+        QCOMPARE(rig.Stored().smartScan, before.smartScan);
+        QCOMPARE(rig.Stored().smartTypeMask, before.smartTypeMask);
     }
 
     void wizardOnlyDefaultScan() {
@@ -359,7 +359,7 @@ class DialogsTest final : public QObject {
 
     void wizardWelcomeBoxSavedAtOnce() {
         DialogRig rig;
-        QVERIFY(!rig.Stored().wizard);
+        QVERIFY(!rig.Stored().launchWizard);
         WhenModal([&] {
             auto* box = Child<QCheckBox>(rig.dialogs->Wizard(), "WizardHTMLCheckBox");
             QVERIFY(box->isChecked()); // "wizard" is off
@@ -367,8 +367,8 @@ class DialogsTest final : public QObject {
             rig.dialogs->Wizard()->reject();
         });
         QVERIFY(!rig.dialogs->RunWizard(false));
-        QVERIFY(rig.Stored().wizard);
-        QVERIFY(!rig.Stored().sms);
+        QVERIFY(rig.Stored().launchWizard);
+        QVERIFY(!rig.Stored().smartScan);
     }
 
     void summaries() {
@@ -443,8 +443,8 @@ class DialogsTest final : public QObject {
         QVERIFY(w.isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(rig.LogHas(QStringLiteral("Scan Complete")), 8000);
         QTRY_VERIFY(!w.Busy());
-        QCOMPARE(rig.Stored().ds, before.ds);
-        QCOMPARE(rig.Stored().kfs, before.kfs);
+        QCOMPARE(rig.Stored().deepScan, before.deepScan);
+        QCOMPARE(rig.Stored().keepFolderStructure, before.keepFolderStructure);
         if (auto* s = rig.dialogs->ScanSummary()) s->close();
 
         // "Continue Closing" closes.
@@ -458,7 +458,7 @@ class DialogsTest final : public QObject {
 
     void noReminderWhenDisabled() {
         DialogRig rig;
-        rig.session.settings.dsp = true;
+        rig.session.settings.disableExitPopup = true;
         bool shown = false;
         WhenModal([&] {
             if (TfmReminder* r = rig.dialogs->Reminder()) {

@@ -133,15 +133,18 @@ class RulesTest final : public QObject {
 
     void oneOffScans() {
         TProgramSettings s;
-        s.rs = true;
-        s.zf = true;
-        s.mask1 = 2;
+        s.rawScan = true;
+        s.detectZeroSizedFiles = true;
+        s.smartTypeMask = 2;
         ApplyOneOffOptions(s, OneOffKind::DeepScan);
-        QVERIFY(s.ds && s.kfs && s.cft && s.rts && !s.sms && !s.rs && !s.zf && !s.dtex && !s.efs && !s.efo);
-        QCOMPARE(s.tune, 7);
-        QCOMPARE(static_cast<std::uint32_t>(s.mask1), kMaskAllTypes);
+        QVERIFY(s.deepScan && s.keepFolderStructure && s.checkFileHeaders && s.restoreTimestamps &&
+                !s.smartScan && !s.rawScan && !s.detectZeroSizedFiles && !s.detectExistingFiles &&
+                !s.efsRestore && !s.fatOptimization);
+        QCOMPARE(s.deepScanTune, 7);
+        QCOMPARE(static_cast<std::uint32_t>(s.smartTypeMask), kMaskAllTypes);
         ApplyOneOffOptions(s, OneOffKind::SmartScan);
-        QVERIFY(s.sms && s.dtex && s.rts && !s.ds && !s.kfs && !s.cft);
+        QVERIFY(s.smartScan && s.detectExistingFiles && s.restoreTimestamps && !s.deepScan &&
+                !s.keepFolderStructure && !s.checkFileHeaders);
     }
 };
 
