@@ -1,11 +1,13 @@
 #include "app/Recovery.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <unistd.h>
 
 #include "app/SafeName.h"
 #include "app/SameDisk.h"
+#include "app/ScanThread.h"
 #include "app/Session.h"
 #include "base/MessageIds.h"
 #include "engine/BoundedSink.h"
@@ -65,12 +67,16 @@ bool ConfirmRecoveryTarget(Session& session, RecoveryPrompts& prompts, const Dis
 
 Recovery::Recovery(Session& session, const DataReaders& readers, RecoveryPrompts& prompts,
                    RecoveryOptions options)
-    : session_(session), readers_(readers), prompts_(prompts), options_(options),
-      outputs_(session.settings.targetFolder), buffer_(kWriteBuffer) {}
+    : session_(session), readers_(readers), prompts_(prompts), options_(options), inputs_(session.Inputs()),
+      reporter_(&session.Reporter()), outputs_(inputs_.settings.targetFolder), buffer_(kWriteBuffer) {}
 
 void Recovery::SetBar(int percent) {
     bar_ = percent;
-    session_.View().SetProgress(percent);
+    reporter_->SetProgress(percent);
+}
+
+void Recovery::Log(const std::string& text, LogKind kind, bool box) {
+    reporter_->LogLine(text, kind, box);
 }
 
 void Recovery::NotifySelectAll() {
@@ -85,11 +91,15 @@ std::int64_t Recovery::RecoverChecked() {
     session_.stopRequest = false;
 
     std::vector<std::size_t> checked;
+    std::array<bool, 256> drive{};
     for (std::size_t i = 0, n = cat.Count(); i < n; ++i) {
         const FileInfo& r = cat.At(i);
         if (r.Selected != 1) continue;
         checked.push_back(i);
         counters_.TotalBytes = SatAdd(counters_.TotalBytes, NonNegative(r.Size));
+        // The worker finds each record's drive with the catalogue, never in the list.
+        if (!drive[r.DriveIndex]) session_.DriveOf(r.DriveIndex);
+        drive[r.DriveIndex] = true;
     }
     counters_.Checked = static_cast<std::int64_t>(checked.size());
     if (checked.empty()) {
@@ -104,24 +114,18 @@ std::int64_t Recovery::RecoverChecked() {
     session_.Log(session_.Msg(msg::StartUndelete));
     birthTimeLogged_ = false;
 
-    for (const std::size_t pos : checked) {
-        if (session_.stopRequest) break;
-        FileInfo& r = cat.At(pos);
-        if (RecoverOne(r, session_.settings.keepFolderStructure) == kReadOk)
-            ++counters_.Written;
-        else
-            ++counters_.Failed;
-        if (options_.onRecovered) {
-            last_.position = pos;
-            options_.onRecovered(last_);
-        }
-        r.Selected = 0;
-        prompts_.RecordChanged(pos);
-        cat.SetSelectedBytes(SatSub(cat.SelectedBytes(), r.Size));
-        counters_.Processed = SatAdd(counters_.Processed, NonNegative(r.Size));
-        if (counters_.TotalBytes > 0) SetBar(Percent(counters_.Processed, counters_.TotalBytes));
-        prompts_.ProcessMessages();
+    TScanThread worker(session_, [&](ScanView& thread) {
+        RecoverRecords(checked, static_cast<TScanThread&>(thread));
+        return 1;
+    });
+    reporter_ = &worker;
+    try {
+        worker.Run();
+    } catch (...) {
+        reporter_ = &session_.Reporter();
+        throw;
     }
+    reporter_ = &session_.Reporter();
 
     session_.Log(session_.Msg(session_.stopRequest ? msg::UndeleteInterrupted : msg::EndUndelete));
     SetBar(100);
@@ -131,8 +135,46 @@ std::int64_t Recovery::RecoverChecked() {
     return cat.SelectedBytes();
 }
 
+void Recovery::RecoverRecords(const std::vector<std::size_t>& checked, TScanThread& thread) {
+    Catalogue& cat = session_.catalogue;
+    for (const std::size_t pos : checked) {
+        if (session_.stopRequest) break;
+        FileInfo& r = cat.At(pos);
+        if (RecoverOne(r, inputs_.settings.keepFolderStructure) == kReadOk)
+            ++counters_.Written;
+        else
+            ++counters_.Failed;
+        if (options_.onRecovered) {
+            last_.position = pos;
+            options_.onRecovered(last_);
+        }
+        // The list shows the checks and the total: they change on the window's thread.
+        thread.Synchronize([&] {
+            r.Selected = 0;
+            cat.SetSelectedBytes(SatSub(cat.SelectedBytes(), r.Size));
+            prompts_.RecordChanged(pos);
+        });
+        counters_.Processed = SatAdd(counters_.Processed, NonNegative(r.Size));
+        if (counters_.TotalBytes > 0) SetBar(Percent(counters_.Processed, counters_.TotalBytes));
+    }
+}
+
 int Recovery::RecoverOne(const FileInfo& record, bool keepFolders) {
     last_ = {};
+    // The drive first: it is opened (and found to be the one scanned) before any file is made.
+    if (record.DriveIndex >= Catalogue::kDriveGone) {
+        last_.code = kReadDiskOpen;
+        LogResult(kReadDiskOpen, {}, {});
+        return kReadDiskOpen;
+    }
+    ScanContext ctx = session_.MakeContext(record.DriveIndex, *reporter_, inputs_, session_.stopRequest);
+    ctx.interactive = true;
+    if (!ctx.source) {
+        last_.code = kReadDiskOpen;
+        LogResult(kReadDiskOpen, {}, {});
+        return kReadDiskOpen;
+    }
+
     std::vector<std::string> folders;
     if (keepFolders) folders = FolderComponents(record.FolderText());
     std::string name = SafeComponent(record.Name);
@@ -156,16 +198,10 @@ int Recovery::RecoverOne(const FileInfo& record, bool keepFolders) {
         HashingSink hashing(file);
         // The hash costs time; only a report asks for it.
         DataSink& sink = options_.onRecovered ? static_cast<DataSink&>(hashing) : file;
-        if (record.DriveIndex >= session_.drives.size()) {
-            code = kReadDiskOpen; // its drive left the list while it was checked
-        } else {
-            ScanContext ctx = session_.MakeContext(record.DriveIndex, session_.Reporter());
-            ctx.interactive = true;
-            // No file holds more than the volume it came from, whatever its record says.
-            BoundedSink bounded(sink, ctx.source && ctx.source->Length() > 0 ? ctx.source->Length() : -1);
-            code = readers_.Read(ctx, record, bounded, true);
-            if (bounded.Overrun() && (code == kReadOk || code == kReadWriteFailed)) code = kReadVolumeError;
-        }
+        // No file holds more than the volume it came from, whatever its record says.
+        BoundedSink bounded(sink, ctx.source->Length() > 0 ? ctx.source->Length() : -1);
+        code = readers_.Read(ctx, record, bounded, true);
+        if (bounded.Overrun() && (code == kReadOk || code == kReadWriteFailed)) code = kReadVolumeError;
         // A reader that missed a failed write must not report the file as restored.
         if (!file.Flush() && code == kReadOk) code = kReadWriteFailed;
         written = file.Written();
@@ -184,12 +220,12 @@ int Recovery::RecoverOne(const FileInfo& record, bool keepFolders) {
             sha256.clear(); // what is left of it is not known
         }
     }
-    if (code == kReadOk && session_.settings.restoreTimestamps) RestoreTimes(record, out.fd.Get());
+    if (code == kReadOk && inputs_.settings.restoreTimestamps) RestoreTimes(record, out.fd.Get());
     if (::close(out.fd.Release()) != 0 && code == kReadOk) code = kReadWriteFailed;
     // A file whose reader failed stays as far as it was written, under a name that says
     // its bytes are not all real.
     if (code != kReadOk && written > 0) {
-        if (!outputs_.MarkPartial(out, error)) session_.Log(error, LogKind::Warning);
+        if (!outputs_.MarkPartial(out, error)) Log(error, LogKind::Warning);
     }
     last_.path = out.path;
     last_.code = code;
@@ -203,7 +239,7 @@ int Recovery::RecoverOne(const FileInfo& record, bool keepFolders) {
 void Recovery::RestoreTimes(const FileInfo& record, int fd) {
     SetWriteTime(fd, record.Modified, options_.UtcOffset);
     if (!birthTimeLogged_) {
-        session_.Log(session_.Msg(msg::BirthTimeNotRestored));
+        Log(session_.Msg(msg::BirthTimeNotRestored));
         birthTimeLogged_ = true;
     }
 }
@@ -213,7 +249,6 @@ void Recovery::ReportRecoveryProgress(std::int64_t outputSize) {
     const int percent = Percent(SatAdd(counters_.Processed, NonNegative(outputSize)), counters_.TotalBytes);
     if (percent == bar_) return;
     SetBar(percent);
-    prompts_.ProcessMessages();
 }
 
 void Recovery::LogResult(int code, const std::string& path, const std::string& error) {
@@ -227,7 +262,7 @@ void Recovery::LogResult(int code, const std::string& path, const std::string& e
         line = s.Msg(msg::RecoveryInterrupted, path);
         break;
     case kReadNoMft:
-        session_.Log(s.Msg(msg::CannotLoadMft), LogKind::Error, true);
+        Log(s.Msg(msg::CannotLoadMft), LogKind::Error, true);
         return;
     case kReadWriteFailed:
         line = s.Msg(msg::UnableToWrite, path);
@@ -269,7 +304,7 @@ void Recovery::LogResult(int code, const std::string& path, const std::string& e
         line = s.Msg(msg::ErrorWithText, s.Msg(msg::ReadError) + ": " + path);
         break;
     }
-    session_.Log(line);
+    Log(line);
 }
 
 std::optional<RecoveryCounters> StartRecovery(Session& session, const DataReaders& readers,

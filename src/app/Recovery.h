@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/OutputFile.h"
+#include "app/Session.h"
 #include "base/ReadResult.h"
 #include "engine/DataSink.h"
 
@@ -17,12 +18,13 @@ namespace dorvane {
 
 class DataReaders;
 class DiskLayout;
-class Session;
+class TScanThread;
 struct FileInfo;
 
 enum class PromptIcon { Warning, Question };
 
-// The questions and window chores of recovery; the CLI and the GUI answer them.
+// The questions and window chores of recovery; the CLI and the GUI answer them, always on
+// the thread that started the run (the records are read and written on a worker).
 class RecoveryPrompts {
   public:
     virtual ~RecoveryPrompts() = default;
@@ -32,8 +34,6 @@ class RecoveryPrompts {
     virtual void ShowProgressPanel(bool /*shown*/) {}
     // The list row of catalogue position pos needs redrawing (it was unchecked).
     virtual void RecordChanged(std::size_t /*pos*/) {}
-    // Lets the window handle its pending events (the Stop button among them).
-    virtual void ProcessMessages() {}
 };
 
 struct RecoveryCounters {
@@ -68,12 +68,14 @@ class Recovery {
   public:
     Recovery(Session& session, const DataReaders& readers, RecoveryPrompts& prompts, RecoveryOptions options);
 
-    // Recovers every checked record of the catalogue in catalogue order; returns the
-    // selected total left afterwards (the sizes of the records not reached).
+    // Recovers every checked record of the catalogue in catalogue order, reading and
+    // writing on the scan thread while this thread serves its reports (and its events);
+    // returns the selected total left afterwards (the sizes of the records not reached).
     std::int64_t RecoverChecked();
 
-    // One record into the target folder (its folders below it when keepFolders); logs
-    // the outcome and returns its ReadResult code.
+    // One record into the target folder (its folders below it when keepFolders), on the
+    // calling thread; logs the outcome and returns its ReadResult code. Its drive is
+    // opened first: nothing is created for a drive that is gone or does not open.
     int RecoverOne(const FileInfo& record, bool keepFolders);
 
     // Called as an output file grows: moves the bar within the current record.
@@ -86,8 +88,11 @@ class Recovery {
     const RecoveredFile& LastResult() const { return last_; }
 
   private:
+    // The run's loop, on the worker: the window's share of each record through thread.
+    void RecoverRecords(const std::vector<std::size_t>& checked, TScanThread& thread);
     void RestoreTimes(const FileInfo& record, int fd);
     void LogResult(int code, const std::string& outputPath, const std::string& error);
+    void Log(const std::string& text, LogKind kind = LogKind::Info, bool box = false);
     void SetBar(int percent);
     void NotifySelectAll();
 
@@ -95,6 +100,11 @@ class Recovery {
     const DataReaders& readers_;
     RecoveryPrompts& prompts_;
     RecoveryOptions options_;
+    // The settings and folders of the run, taken when it was set up: the window may change
+    // the session's while the worker reads these.
+    const WorkInputs inputs_;
+    // Where the outcome lines go: the session's view, or the worker's hand-over during a run.
+    ScanView* reporter_;
     RecoveryCounters counters_;
     OutputFiles outputs_;
     std::vector<std::uint8_t> buffer_;

@@ -85,6 +85,8 @@ constexpr int EndUndelete = 123;               // "End undelete"
 constexpr int CreatePathQuestion = 124;        // "The path specified does not exist. ..."
 constexpr int CreatePathFailed = 125;          // "Failed to create the directory structure."
 constexpr int BirthTimeNotRestored = 126;      // Linux cannot set a creation time; logged once per run
+constexpr int DriveNoLongerThere = 140;        // our wording: the drive's medium changed or left (%s: it)
+constexpr int UnknownException = 141;          // our wording: a failure that carries no text
 
 // Catalogue: condition words, sizes, list columns, 150..199.
 constexpr int ConditionExcellent = 150;   // "Excellent"

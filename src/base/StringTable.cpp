@@ -101,6 +101,8 @@ constexpr TextEntry kTexts[] = {
     T(msg::CreatePathFailed, "Failed to create the directory structure."),
     T(msg::BirthTimeNotRestored,
       "Creation times cannot be restored on this system; only modification times are set."),
+    T(msg::DriveNoLongerThere, "The drive is no longer there: %s"),
+    T(msg::UnknownException, "unexpected failure"),
 
     // Catalogue.
     T(msg::ConditionExcellent, "Excellent"),

@@ -9,6 +9,7 @@
 
 #include "base/ByteReader.h"
 #include "base/CheckedMath.h"
+#include "base/MessageIds.h"
 #include "engine/FileInfo.h"
 #include "engine/RawAccess.h"
 #include "engine/ScanContext.h"
@@ -149,7 +150,8 @@ int ExtractFoundRecord(ScanContext& ctx, const FileInfo& file, DataSink& sink) {
         const std::int64_t clusters = d.TotalSectors > 0 ? d.TotalSectors / g : 0;
         FoundClusters volume(ctx, DataBase(d, file), g, clusters);
         return ExtractStream(ctx, volume, stream, file, sink);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        ctx.Log(ctx.Msg(msg::ErrorWithText, e.what()), LogKind::Error);
         return kNtfsReadFailed;
     }
 }

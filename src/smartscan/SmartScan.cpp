@@ -124,7 +124,8 @@ int SmartScan(ScanContext& ctx, const SmartScanHooks& hooks) {
         if (disk.Damage().UnreadableSectors > 0) ctx.Log(ctx.Msg(msg::ReadError), LogKind::Warning);
         ctx.Log(ElapsedText(ctx, std::chrono::steady_clock::now() - started));
         return 1;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        ctx.Log(ctx.Msg(msg::ErrorWithText, e.what()), LogKind::Error);
         return 0;
     }
 }
