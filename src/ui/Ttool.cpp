@@ -134,6 +134,10 @@ Ttool::Ttool(Session& session, TtoolOptions options, QWidget* parent)
 }
 
 Ttool::~Ttool() {
+    // The base class still destroys the children, which send signals meanwhile (the list
+    // losing the focus): this window, half gone by then, no longer hears them.
+    for (QObject* child : findChildren<QObject*>())
+        child->disconnect(this);
     CancelPreview();
     session_.processMessages = nullptr;
     session_.catalogue.onSelectAllChanged = nullptr;

@@ -208,7 +208,7 @@ class Ttool final : public QMainWindow, private ScanView, private ScanWindow, pr
     void ChangeFileName();
     void HexToggled(bool on);
     // On this thread: logs what the preview thread met and shows the latest result.
-    void ShowPreviewResult();
+    Q_INVOKABLE void ShowPreviewResult();
     // Drops every preview asked for and waits for the preview thread to be idle.
     void CancelPreview();
     void ApplyTargetRules();

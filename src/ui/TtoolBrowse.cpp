@@ -175,8 +175,8 @@ void Ttool::PreviewRow(int row, bool hex) {
                 std::lock_guard lock(previewMutex_);
                 previewRead_ = std::move(out);
             }
-            QMetaObject::invokeMethod(
-                this, [this] { ShowPreviewResult(); }, Qt::QueuedConnection);
+            // By name: Qt makes the event, and nothing of this thread's goes with it.
+            QMetaObject::invokeMethod(this, "ShowPreviewResult", Qt::QueuedConnection);
         });
 }
 

@@ -7,13 +7,17 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QProcess>
 #include <QTest>
 #include <QToolBox>
+#include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "WindowRig.h"
 #include "base/MessageIds.h"
@@ -131,12 +135,39 @@ void CheckFromVolume(const std::map<std::string, std::string>& written, const st
 }
 
 // losetup, as root where the machine has loop devices; empty output when it failed.
+// Started with posix_spawn, not a fork of this process: ThreadSanitizer refuses a process
+// that forks while its scan and preview threads run.
 QString Losetup(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral("losetup"), args);
-    if (!p.waitForFinished(10000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return {};
-    const QString out = QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
-    return out.isEmpty() ? QStringLiteral("ok") : out;
+    std::vector<std::string> words{"losetup"};
+    for (const QString& a : args)
+        words.push_back(a.toStdString());
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    pid_t pid = 0;
+    const int spawned = ::posix_spawnp(&pid, "losetup", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    std::string text;
+    char buf[256];
+    for (ssize_t n; spawned == 0 && (n = ::read(out[0], buf, sizeof buf)) != 0;) {
+        if (n > 0)
+            text.append(buf, static_cast<std::size_t>(n));
+        else if (errno != EINTR)
+            break;
+    }
+    ::close(out[0]);
+    int status = 0;
+    if (spawned != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {};
+    const QString shown = QString::fromStdString(text).trimmed();
+    return shown.isEmpty() ? QStringLiteral("ok") : shown;
 }
 
 struct LoopDevice {

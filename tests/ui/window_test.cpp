@@ -171,8 +171,7 @@ class WindowTest final : public QObject {
         w.List()->selectRow(text);
         QTRY_VERIFY(!w.PreviewPending());
         QCOMPARE(w.Preview()->Message(), QString());
-        // A scroll bar that comes with the text narrows the pane, and the text follows.
-        QTRY_COMPARE(w.Preview()->PictureSize().width(), w.Preview()->AvailableWidth());
+        QCOMPARE(w.Preview()->PictureSize().width(), w.Preview()->AvailableWidth());
 
         // The hex view: the first 1024 bytes, 64 lines, 3 pixels of margin.
         QTest::mouseClick(w.HexBox(), Qt::LeftButton, {}, QPoint(4, w.HexBox()->height() / 2));
