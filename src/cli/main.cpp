@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "app/Session.h"
+#include "base/CrashHandler.h"
 #include "cli/Commands.h"
 #include "cli/ExitCodes.h"
 #include "cli/Interrupt.h"
@@ -23,6 +24,9 @@ int main(int argc, char** argv) {
         const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
         if (!ec) session.texts.FindMessageLibrary(self.parent_path().string(), "dorvane");
     }
+    // A fatal error leaves a report and says on stderr where it is.
+    crash::InstallCrashHandler(crash::ProgramCrashSetup("dorvane-cli", session.texts));
+    crash::SelfTestFromEnvironment();
 
     CLI::App app{"dorvane-cli - gets deleted files back from FAT and NTFS volumes, disks and images"};
     app.footer(cli::kExitCodesHelp);
