@@ -62,7 +62,8 @@ alignas(16) char g_altStack[64 * 1024];
 
 void Copy(char* dst, std::size_t size, std::string_view src) {
     const std::size_t n = std::min(size - 1, src.size());
-    std::memcpy(dst, src.data(), n);
+    // An empty view may carry a null pointer, which memcpy must not get.
+    if (n > 0) std::memcpy(dst, src.data(), n);
     dst[n] = '\0';
 }
 
