@@ -136,10 +136,6 @@ bool HoldsEfsStream(const ByteReader& record) {
     return listed;
 }
 
-bool EncryptedData(const Attribute& data) {
-    return (data.Flags() & attr::kFlagEncrypted) != 0;
-}
-
 int RestoreEncryptedFile(ScanContext& ctx) {
     if (!ctx.settings.efsRestore) return kNtfsEncrypted;
     if (ctx.settings.efsWorkspaceDrive.empty()) {

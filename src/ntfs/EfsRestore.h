@@ -12,7 +12,6 @@
 
 namespace dorvane {
 
-class Attribute;
 class ClusterSource;
 class DataSink;
 class ScanContext;
@@ -21,8 +20,6 @@ struct DataStream;
 // The record holds an $EFS stream (type 0x100 named "$EFS"), itself or, by its resident
 // attribute list, in an extension record.
 bool HoldsEfsStream(const ByteReader& record);
-// A $DATA attribute flagged encrypted.
-bool EncryptedData(const Attribute& data);
 
 // The system's raw import of an encrypted file: with "efs" off it ends silently, without a
 // workspace drive it says so in the log; both give 7, and so does the missing import here.
