@@ -85,6 +85,8 @@ constexpr int EndUndelete = 123;               // "End undelete"
 constexpr int CreatePathQuestion = 124;        // "The path specified does not exist. ..."
 constexpr int CreatePathFailed = 125;          // "Failed to create the directory structure."
 constexpr int BirthTimeNotRestored = 126;      // Linux cannot set a creation time; logged once per run
+constexpr int EfsRawSaved = 127;      // our wording: encrypted file kept as its raw stream (%s: path)
+constexpr int EfsRawSavedCount = 128; // our wording: the summary's count of such files (%s)
 
 // Catalogue: condition words, sizes, list columns, 150..199.
 constexpr int ConditionExcellent = 150;   // "Excellent"

@@ -101,6 +101,8 @@ constexpr TextEntry kTexts[] = {
     T(msg::CreatePathFailed, "Failed to create the directory structure."),
     T(msg::BirthTimeNotRestored,
       "Creation times cannot be restored on this system; only modification times are set."),
+    T(msg::EfsRawSaved, "Encrypted file saved as its raw EFS stream, for its owner to import: %s"),
+    T(msg::EfsRawSavedCount, "Encrypted files saved as raw EFS streams (.efsraw): %s"),
 
     // Catalogue.
     T(msg::ConditionExcellent, "Excellent"),

@@ -26,7 +26,9 @@ DialogHooks::DialogHooks(Ttool& window, Session& session, TfSplash* splash)
     connect(&window_, &Ttool::AboutRequested, this, &DialogHooks::ShowAbout);
     connect(&window_, &Ttool::ScanSummaryRequested, this, &DialogHooks::ShowScanSummary);
     connect(&window_, &Ttool::RecoverySummaryRequested, this,
-            [this](qlonglong written, qlonglong) { ShowRecoverySummary(written); });
+            [this](qlonglong written, qlonglong, qlonglong rawStreams) {
+                ShowRecoverySummary(written, rawStreams);
+            });
     window_.exitReminder = [this] { return AskReminder(); };
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) RaiseOpenDialogs();
@@ -71,10 +73,11 @@ void DialogHooks::ShowScanSummary(qlonglong files) {
     scanSummary_->ShowOver();
 }
 
-void DialogHooks::ShowRecoverySummary(qlonglong written) {
-    if (written <= 0 || window_.Closing()) return;
-    recoverySummary_ = new TfmRecoverSummary(
-        window_, session_.texts, written, QString::fromStdString(session_.settings.targetFolder), openFolder);
+void DialogHooks::ShowRecoverySummary(qlonglong written, qlonglong rawStreams) {
+    if (written + rawStreams <= 0 || window_.Closing()) return;
+    recoverySummary_ =
+        new TfmRecoverSummary(window_, session_.texts, written, rawStreams,
+                              QString::fromStdString(session_.settings.targetFolder), openFolder);
     recoverySummary_->ShowOver();
 }
 

@@ -39,7 +39,8 @@ class DialogHooks final : public QObject {
     // wizard ends the program. True when the wizard was finished.
     bool RunWizard(bool atStart);
     void ShowScanSummary(qlonglong files);
-    void ShowRecoverySummary(qlonglong written);
+    // rawStreams: encrypted files written as their raw stream, told apart.
+    void ShowRecoverySummary(qlonglong written, qlonglong rawStreams = 0);
     ExitAnswer AskReminder();
 
     // Opens the recovery folder in the file browser (tests replace it).

@@ -154,7 +154,7 @@ class Ttool final : public QMainWindow, private ScanView, private ScanWindow, pr
     void AboutRequested();
     void CleanDriveRequested();
     void ScanSummaryRequested(qlonglong files);
-    void RecoverySummaryRequested(qlonglong written, qlonglong failed);
+    void RecoverySummaryRequested(qlonglong written, qlonglong failed, qlonglong rawStreams);
     // A scan or recovery has ended and the window is idle again.
     void BecameIdle();
 

@@ -411,8 +411,19 @@ class DialogsTest final : public QObject {
         QVERIFY(rec && rec->isVisible());
         QCOMPARE(Child<QLabel>(rec, "lCount")->text(), QStringLiteral("1"));
         QCOMPARE(Child<QLabel>(rec, "lFiles")->text(), QStringLiteral("selected file"));
+        QVERIFY(!rec->findChild<QLabel*>(QStringLiteral("lRawStreams")));
         QTest::mouseClick(Child<QAbstractButton>(rec, "tbView"), Qt::LeftButton);
         QCOMPARE(opened, QStringList{out});
+        QTRY_VERIFY(!rig.dialogs->RecoverySummary());
+
+        // Encrypted files kept as raw streams are a run's output too, counted apart.
+        rig.dialogs->ShowRecoverySummary(0, 2);
+        rec = rig.dialogs->RecoverySummary();
+        QVERIFY(rec && rec->isVisible());
+        QCOMPARE(Child<QLabel>(rec, "lCount")->text(), QStringLiteral("0"));
+        QCOMPARE(Child<QLabel>(rec, "lRawStreams")->text(),
+                 QStringLiteral("Encrypted files saved as raw EFS streams (.efsraw): 2"));
+        rec->close();
         QTRY_VERIFY(!rig.dialogs->RecoverySummary());
     }
 
