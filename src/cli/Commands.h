@@ -23,6 +23,7 @@ void AddScanCommand(CLI::App& app, Session& session, Runner& run);
 void AddSettingsCommand(CLI::App& app, Session& session, Runner& run);
 void AddRecoverCommand(CLI::App& app, Session& session, Runner& run);
 void AddPreviewCommand(CLI::App& app, Session& session, Runner& run);
+void AddEraseCommand(CLI::App& app, Session& session, Runner& run);
 
 // Writes one clear error line to stderr.
 void PrintError(const std::string& text);
