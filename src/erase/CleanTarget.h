@@ -14,7 +14,7 @@ struct CleanTarget {
     std::int64_t Offset = 0; // the volume's first byte in Device
     std::int64_t Length = 0; // bytes of the volume
     std::uint8_t FsType = 0; // 0 unknown, 1 FAT12/16, 2 FAT32, 3 NTFS
-    std::string Label;       // as the probe read it (FAT: the volume's own bytes)
+    std::string Label;       // as the drive list shows it, for telling the user
     char Letter = '?';
     bool Unallocated = false;
 };

@@ -17,7 +17,7 @@ CleanOutcome EraseAllData(VolumeWriter& writer, const CleanTarget& target, Clean
                           const std::atomic<bool>& running, const Texts& texts) {
     CleanProgress progress(report);
     // How to make the file system again is read before the wipe takes it away.
-    const std::optional<FormatRecipe> recipe = RecipeFor(target.FsType, writer, target.Label);
+    const std::optional<FormatRecipe> recipe = RecipeFor(target.FsType, writer);
 
     const std::vector<std::uint8_t> zeros(kEraseBlockBytes, 0);
     const std::int64_t length = writer.Length();

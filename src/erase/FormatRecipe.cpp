@@ -1,12 +1,17 @@
 #include "erase/FormatRecipe.h"
 
 #include <algorithm>
+#include <memory>
 
 #include <fmt/format.h>
 
 #include "base/ByteReader.h"
+#include "base/Utf16.h"
 #include "fat/FatDirEntry.h"
+#include "ntfs/MftRecord.h"
 #include "ntfs/NtfsBoot.h"
+#include "ntfs/NtfsVolume.h"
+#include "ntfs/VolumeBytes.h"
 #include "volume/ByteSource.h"
 
 namespace dorvane {
@@ -122,7 +127,21 @@ std::string RawFatLabel(ByteSource& volume) {
     return field == "NO NAME" ? std::string() : field;
 }
 
-std::optional<FormatRecipe> RecipeFor(std::uint8_t fsType, ByteSource& volume, const std::string& ntfsLabel) {
+std::string NtfsLabel(ByteSource& volume) {
+    constexpr std::uint32_t kVolumeRecord = 3;
+    constexpr std::uint32_t kVolumeName = 0x60;
+    NtfsVolume ntfs(nullptr);
+    std::vector<std::uint8_t> record;
+    if (ntfs.Open(std::make_unique<SourceBytes>(volume, 0, volume.Length()), true) != NtfsOpenResult::Ok ||
+        !ntfs.ReadFileRecord(kVolumeRecord, record, false))
+        return {};
+    const auto name = FindAttribute(ByteReader(record.data(), record.size()), kVolumeName);
+    std::string label;
+    if (name && !name->NonResident()) AppendUtf16Le(name->Value(), label);
+    return label;
+}
+
+std::optional<FormatRecipe> RecipeFor(std::uint8_t fsType, ByteSource& volume) {
     std::uint8_t bytes[kFatBootSectorBytes] = {};
     const std::span<const std::uint8_t> sector(
         bytes, static_cast<std::size_t>(volume.Read(bytes, sizeof bytes, 0).bytes));
@@ -149,7 +168,7 @@ std::optional<FormatRecipe> RecipeFor(std::uint8_t fsType, ByteSource& volume, c
     }
     if (fsType == 3) {
         recipe.kind = FormatRecipe::Kind::Ntfs;
-        recipe.label = ntfsLabel;
+        recipe.label = NtfsLabel(volume);
         if (!IsNtfsBootSector(sector)) return recipe;
         const NtfsBootFields f = ReadNtfsBootFields(sector);
         if (!HasVolumeGeometry(f) || f.ClusterBytes() > 65536) return recipe;

@@ -50,13 +50,14 @@ inline constexpr char kFatLabelStandIn[] = "DVNLABEL0X1";
 class ByteSource;
 
 // The recipe for volume of kind fsType (1 FAT12/16, 2 FAT32, 3 NTFS); nullopt for other
-// kinds. A boot sector that does not fit the kind gives the tool's own choices. A FAT
-// label is read from the volume as it stands (the list shows it decoded); ntfsLabel is
-// the NTFS label as UTF-8.
-std::optional<FormatRecipe> RecipeFor(std::uint8_t fsType, ByteSource& volume, const std::string& ntfsLabel);
+// kinds. A boot sector that does not fit the kind gives the tool's own choices. The label
+// is read from the volume as it stands (the drive list shows it decoded).
+std::optional<FormatRecipe> RecipeFor(std::uint8_t fsType, ByteSource& volume);
 
 // The 11 bytes of a FAT volume's label, trailing blanks cut: its root folder's label
 // entry, else the boot sector's field; empty when it has none.
 std::string RawFatLabel(ByteSource& volume);
+// An NTFS volume's label ($Volume's name) as UTF-8; empty when it has none.
+std::string NtfsLabel(ByteSource& volume);
 
 } // namespace dorvane

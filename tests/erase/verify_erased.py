@@ -20,6 +20,8 @@ Checks:
   dorvane-*   dorvane-cli recover --all in default, deep and smart mode gives back none
   bytes       no 64-byte piece of a deleted file (as TSK got it from ORIG) lies anywhere in the
               volume, unless a live file holds it too
+  name-bytes  no deleted name lies anywhere in the volume as UTF-16 (NTFS: the whole name; FAT:
+              the first long-name piece), unless a live name begins the same way
 Forbidden content: in free mode the deleted files of the manifest, in all mode every file.
 """
 import argparse
@@ -197,6 +199,25 @@ def main():
             env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"))
             run([a.cli, "recover", "--mode", mode, "--all", "--zero", "-q", "-y", "-o", out, target], env=env)
             check_outputs("dorvane-" + mode, out)
+
+        if "name-bytes" not in skip:
+            with open(vol, "rb") as f:
+                volume = f.read()
+            def base(r):
+                return r["path"].rsplit("/", 1)[1]
+            # Live files and the folders they lie in (the manifest lists no live folder).
+            live_names = [part for r in rows if r["state"] == "live" and a.mode == "free"
+                          for part in r["path"].split("/") if part]
+            gone = {base(r) for r in rows if r["state"] != "live" or a.mode == "all"}
+            width = None if ntfs else 5
+            left = []
+            for name in sorted(gone):
+                key = name[:width] if width else name
+                if len(key) < 5 or any(l.startswith(key) for l in live_names):
+                    continue
+                if key.encode("utf-16-le") in volume:
+                    left.append(name)
+            report("name-bytes", not left, ", ".join(left[:10]))
 
         if "bytes" not in skip:
             out = os.path.join(work, "before")
