@@ -37,19 +37,6 @@ struct EraseOptions {
     std::string target;
 };
 
-const char* KindName(int fsType) {
-    switch (fsType) {
-    case 1:
-        return "FAT12/16";
-    case 2:
-        return "FAT32";
-    case 3:
-        return "NTFS";
-    default:
-        return "no known file system";
-    }
-}
-
 // Shows the run's events: errors at once, the progress bar and stage lines on a terminal.
 class EraseView final : public CleanReport {
   public:
@@ -143,7 +130,7 @@ int RunErase(Session& session, const EraseOptions& o) {
     const char* operation = o.all ? "erase ALL data of" : "clean the FREE space of";
     std::fprintf(stderr, "About to %s:\n  %s at byte %lld, %lld bytes, %s%s\n", operation,
                  PrintableUtf8(target.Device).c_str(), static_cast<long long>(target.Offset),
-                 static_cast<long long>(target.Length), KindName(target.FsType),
+                 static_cast<long long>(target.Length), FsKindName(target.FsType).c_str(),
                  target.Label.empty() ? ""
                                       : fmt::format(", label \"{}\"", PrintableUtf8(target.Label)).c_str());
     const CleanEnvironment env = CleanEnvironment::Load();

@@ -123,19 +123,7 @@ SourceRead VolumeWriter::Read(void* dest, std::uint64_t count, std::int64_t offs
     }
     if (offset >= length_) return r;
     count = std::min<std::uint64_t>(count, static_cast<std::uint64_t>(length_ - offset));
-    auto* out = static_cast<char*>(dest);
-    while (r.bytes < count) {
-        const ssize_t n = ::pread(fd_, out + r.bytes, static_cast<std::size_t>(count - r.bytes),
-                                  static_cast<off_t>(offset_ + offset + static_cast<std::int64_t>(r.bytes)));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            r.error = errno;
-            break;
-        }
-        if (n == 0) break;
-        r.bytes += static_cast<std::uint64_t>(n);
-    }
-    return r;
+    return ReadFully(fd_, dest, count, offset_ + offset);
 }
 
 } // namespace dorvane
