@@ -459,5 +459,18 @@ constexpr int EraseWriteFailed = 934;         // "Writing to the volume failed" 
 // Update check, 1000..1049.
 constexpr int UpdateAvailable = 1000;         // "%0 version %s is available"
 constexpr int UpdateAvailableQuestion = 1001; // "%0 version %s is available.\nDo you want to download ..."
+constexpr int UpdateUnsigned = 1002;          // our wording: download without a signature, deleted
+constexpr int UpdateBadSignature = 1003;      // our wording: signature does not hold, deleted
+constexpr int UpdateSavedNotStarted = 1004;   // our wording: verified, saved, not started (%s: file)
+constexpr int UpdateNoKey = 1005;             // our wording: this build cannot verify updates
+
+// Crash reports, 1050..1069 (our wording).
+constexpr int CrashCaption = 1050;       // "%0 - Problem report"
+constexpr int CrashLastRun = 1051;       // "%0 closed unexpectedly the last time it ran. ..."
+constexpr int CrashCaught = 1052;        // "%0 ran into an error and saved a report ..."
+constexpr int CrashSendBox = 1053;       // "Send this report to Velloran"
+constexpr int CrashCliNotice = 1054;     // "%0 stopped on a fatal error; its report is %s"
+constexpr int CrashReportSent = 1055;    // "The problem report was sent."
+constexpr int CrashReportNotSent = 1056; // "The problem report could not be sent (%s)."
 
 } // namespace dorvane::msg

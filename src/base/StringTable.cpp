@@ -502,6 +502,23 @@ constexpr TextEntry kTexts[] = {
     // Update check.
     T(msg::UpdateAvailable, "%0 version %s is available"),
     T(msg::UpdateAvailableQuestion, "%0 version %s is available.\nDo you want to download and install it?"),
+    T(msg::UpdateUnsigned,
+      "The update %s was not installed: it comes without a valid signature. The download was deleted."),
+    T(msg::UpdateBadSignature,
+      "The update %s was not installed: its signature does not match the file. The download was deleted."),
+    T(msg::UpdateSavedNotStarted,
+      "The update was checked and saved as %s. Open it from there to install it."),
+    T(msg::UpdateNoKey,
+      "This build of %0 has no key to check updates with, so version %s was not downloaded."),
+    T(msg::CrashCaption, "%0 - Problem report"),
+    T(msg::CrashLastRun,
+      "%0 closed unexpectedly the last time it ran. This report was saved (it holds no file names):"),
+    T(msg::CrashCaught,
+      "%0 ran into an error and kept running. This report was saved (it holds no file names):"),
+    T(msg::CrashSendBox, "Send this report to Velloran"),
+    T(msg::CrashCliNotice, "%0 stopped on a fatal error; a report was saved as %s\n"),
+    T(msg::CrashReportSent, "The problem report was sent."),
+    T(msg::CrashReportNotSent, "The problem report could not be sent (%s)."),
 };
 
 constexpr bool StrictlyAscending() {

@@ -125,6 +125,8 @@ class Ttool final : public QMainWindow, private ScanView, private ScanWindow, pr
     void RunDelayed(std::function<void()> action);
     // Shows the drives' checks again after another view changed them.
     void RedrawDriveTree() { BuildDriveTree(false); }
+    // A tray balloon; the status log where there is no tray.
+    void Balloon(const std::string& title, const std::string& text) { ShowBalloon(title, text); }
     // The window is closing for good: no summaries any more.
     bool Closing() const { return closing_; }
 
