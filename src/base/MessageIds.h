@@ -448,6 +448,15 @@ constexpr int AllDataErased = 923;    // "All data on Drive %s has been securely
 constexpr int FreeSpaceCleaned = 924; // "The Free Space on Drive %s has been securely cleaned."
 constexpr int CleaningComplete = 925; // "Drive Cleaning Complete"
 constexpr int VolumeMountedRefused = 926; // our wording: erase refused while mounted (%s: mount point)
+// Our wording for the checks and steps of erasing on this platform.
+constexpr int EraseFreeNeedsFileSystem = 927; // "Only FAT and NTFS volumes have free space to clean."
+constexpr int SystemVolumeRefused = 928;      // "This volume holds the running system ... refused."
+constexpr int ImageContainerRefused = 929;    // "%s images cannot be erased ..." (%s: container kind)
+constexpr int FileSystemNeedsRepair = 930;    // "The file system needs repair first: %s"
+constexpr int VolumeNotShutDown = 931;        // "The volume was not shut down cleanly ..."
+constexpr int RecreateFailed = 932;           // "The file system could not be created again: %s"
+constexpr int VolumeInUse = 933;              // "The volume is in use (%s). ..."
+constexpr int EraseWriteFailed = 934;         // "Writing to the volume failed" (then the system's text)
 
 // Update check, 1000..1049.
 constexpr int UpdateAvailable = 1000;         // "%0 version %s is available"

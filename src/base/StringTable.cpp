@@ -489,6 +489,17 @@ constexpr TextEntry kTexts[] = {
     T(msg::FreeSpaceCleaned, "The Free Space on Drive %s has been securely cleaned."),
     T(msg::CleaningComplete, "Drive Cleaning Complete"),
     T(msg::VolumeMountedRefused, "The volume is mounted at %s. Unmount it before erasing it."),
+    T(msg::EraseFreeNeedsFileSystem, "Only FAT and NTFS volumes have free space to clean."),
+    T(msg::SystemVolumeRefused,
+      "This volume holds the running system or this program: erasing all its data is "
+      "refused."),
+    T(msg::ImageContainerRefused, "%s images cannot be erased; only raw images (and devices) can."),
+    T(msg::FileSystemNeedsRepair, "The file system needs repair first: %s"),
+    T(msg::VolumeNotShutDown, "The volume was not shut down cleanly. Repair it first (chkdsk on Windows, "
+                              "or ntfsfix)."),
+    T(msg::RecreateFailed, "The file system could not be created again: %s"),
+    T(msg::VolumeInUse, "The volume is in use (%s). Stop what uses it before erasing it."),
+    T(msg::EraseWriteFailed, "Writing to the volume failed"),
 
     // Update check.
     T(msg::UpdateAvailable, "%0 version %s is available"),

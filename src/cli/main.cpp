@@ -43,6 +43,7 @@ int main(int argc, char** argv) {
     cli::AddRecoverCommand(app, session, run);
     cli::AddPreviewCommand(app, session, run);
     cli::AddSettingsCommand(app, session, run);
+    cli::AddEraseCommand(app, session, run);
 
     // A first word that is neither an option nor a subcommand is told as such, not as a
     // missing subcommand.
@@ -52,8 +53,8 @@ int main(int argc, char** argv) {
         } catch (const CLI::OptionNotFound&) {
             std::fprintf(
                 stderr,
-                "dorvane-cli: unknown subcommand '%s'; the subcommands are drives, scan, recover, preview "
-                "and settings (see dorvane-cli --help)\n",
+                "dorvane-cli: unknown subcommand '%s'; the subcommands are drives, scan, recover, preview, "
+                "settings and erase (see dorvane-cli --help)\n",
                 argv[1]);
             return cli::kBadUsage;
         }

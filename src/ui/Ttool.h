@@ -111,6 +111,10 @@ class Ttool final : public QMainWindow, private ScanView, private ScanWindow, pr
     // Checks exactly the drives of these image files (the "-i" images of the command line).
     void CheckImages(const std::vector<std::string>& images);
     bool Busy() const;
+    // While the clean-drive dialog is open, devices coming and going are not followed.
+    bool CleanDriveShowing() const {
+        return dialogShowing_[kCodeCleanDriveShowing - kCodeExitReminderShowing];
+    }
 
     // --- for the dialogs ------------------------------------------------------------
     const SettingsStore& Store() const { return store_; }
