@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <string_view>
 #include <unistd.h>
 
 #include "app/SafeName.h"
@@ -21,6 +22,8 @@ namespace dorvane {
 namespace {
 
 constexpr std::size_t kWriteBuffer = 1 << 20;
+// The name an encrypted file's raw import stream gets after the file's own.
+constexpr std::string_view kEfsRawSuffix = ".efsraw";
 
 // Sizes come from disk; a hostile one must not overflow the run's totals.
 std::int64_t SatAdd(std::int64_t a, std::int64_t b) {
@@ -140,8 +143,11 @@ void Recovery::RecoverRecords(const std::vector<std::size_t>& checked, TScanThre
     for (const std::size_t pos : checked) {
         if (session_.stopRequest) break;
         FileInfo& r = cat.At(pos);
-        if (RecoverOne(r, inputs_.settings.keepFolderStructure) == kReadOk)
+        const int code = RecoverOne(r, inputs_.settings.keepFolderStructure);
+        if (code == kReadOk)
             ++counters_.Written;
+        else if (code == kReadEfsRawSaved)
+            ++counters_.RawStreams;
         else
             ++counters_.Failed;
         if (options_.onRecovered) {
@@ -190,6 +196,7 @@ int Recovery::RecoverOne(const FileInfo& record, bool keepFolders) {
     last_.path = out.path;
 
     int code = kReadOk;
+    bool rawStream = false;
     std::int64_t written = 0;
     std::string sha256;
     std::vector<ByteRun> runs;
@@ -201,6 +208,10 @@ int Recovery::RecoverOne(const FileInfo& record, bool keepFolders) {
         // No file holds more than the volume it came from, whatever its record says.
         BoundedSink bounded(sink, ctx.source->Length() > 0 ? ctx.source->Length() : -1);
         code = readers_.Read(ctx, record, bounded, true);
+        // The raw stream of an encrypted file is written like any file; only its name
+        // and log line differ.
+        rawStream = code == kReadEfsRawSaved;
+        if (rawStream) code = kReadOk;
         if (bounded.Overrun() && (code == kReadOk || code == kReadWriteFailed)) code = kReadVolumeError;
         // A reader that missed a failed write must not report the file as restored.
         if (!file.Flush() && code == kReadOk) code = kReadWriteFailed;
@@ -226,6 +237,10 @@ int Recovery::RecoverOne(const FileInfo& record, bool keepFolders) {
     // its bytes are not all real.
     if (code != kReadOk && written > 0) {
         if (!outputs_.MarkPartial(out, error)) Log(error, LogKind::Warning);
+    }
+    if (rawStream && code == kReadOk) {
+        code = kReadEfsRawSaved;
+        if (!outputs_.AddSuffix(out, kEfsRawSuffix, error)) Log(error, LogKind::Warning);
     }
     last_.path = out.path;
     last_.code = code;
@@ -299,6 +314,9 @@ void Recovery::LogResult(int code, const std::string& path, const std::string& e
         break;
     case kReadInconsistent:
         line = s.Msg(msg::CorruptedFile, path);
+        break;
+    case kReadEfsRawSaved:
+        line = s.Msg(msg::EfsRawSaved, path);
         break;
     default: // kReadVolumeError, and any code a reader should not return
         line = s.Msg(msg::ErrorWithText, s.Msg(msg::ReadError) + ": " + path);
