@@ -8,7 +8,10 @@
 #include <unistd.h>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "app/SafeName.h"
+#include "app/SourceGuard.h"
 #include "volume/Device.h"
 
 namespace dorvane {
@@ -83,18 +86,21 @@ bool OutputFiles::Create(const std::vector<std::string>& folders, const std::str
         shown.append("/").append(component);
         if (!EnterFolder(dir, component, shown, error)) return false;
     }
+    if (guard_) {
+        // Whatever path led here, this is the file system the file would land on.
+        if (const auto touch = guard_->TouchesFd(dir.Get())) {
+            error = fmt::format("{} {}", shown.empty() ? "/" : shown, touch->Text());
+            return false;
+        }
+    }
     const std::size_t folderLength = shown.size();
     shown.append("/");
+    out.intended = shown + name;
 
     constexpr int kCreate = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-    unsigned* next = nullptr; // looked up only once a name is taken
-    std::string candidate = name;
+    const std::string working = PartialName(name);
     for (unsigned tries = 0;; ++tries) {
-        if (tries > 0) {
-            if (!next)
-                next = &nextNumber_.try_emplace(shown.substr(0, folderLength + 1) + name, 1u).first->second;
-            candidate = NumberedName(name, (*next)++);
-        }
+        const std::string candidate = tries == 0 ? working : NumberedName(working, tries);
         shown.resize(folderLength + 1);
         shown.append(candidate);
         if (!IsBelow(target_, shown)) {
@@ -106,6 +112,7 @@ bool OutputFiles::Create(const std::vector<std::string>& folders, const std::str
             out.fd.Reset(fd);
             out.path = shown;
             out.name = candidate;
+            out.wanted = name;
             out.folder = std::move(dir);
             return true;
         }
@@ -116,15 +123,16 @@ bool OutputFiles::Create(const std::vector<std::string>& folders, const std::str
     }
 }
 
-bool OutputFiles::MarkPartial(CreatedFile& file, std::string& error) {
-    if (!file.folder || file.name.empty()) {
+bool OutputFiles::Finish(CreatedFile& file, std::string& error) {
+    if (!file.folder || file.name.empty() || file.wanted.empty()) {
         error = FormatOsError(file.path, EBADF);
         return false;
     }
     const std::string folder = file.path.substr(0, file.path.size() - file.name.size());
-    const std::string base = file.name + ".partial";
-    for (unsigned n = 0; n <= kMaxFreeNameTries; ++n) {
-        const std::string candidate = n == 0 ? base : NumberedName(base, n);
+    unsigned* next = nullptr; // looked up only once the name is taken
+    for (unsigned tries = 0; tries <= kMaxFreeNameTries; ++tries) {
+        if (tries > 0 && !next) next = &nextNumber_.try_emplace(folder + file.wanted, 1u).first->second;
+        const std::string candidate = tries == 0 ? file.wanted : NumberedName(file.wanted, (*next)++);
         if (::renameat2(file.folder.Get(), file.name.c_str(), file.folder.Get(), candidate.c_str(),
                         RENAME_NOREPLACE) == 0) {
             file.name = candidate;
@@ -135,6 +143,12 @@ bool OutputFiles::MarkPartial(CreatedFile& file, std::string& error) {
     }
     error = FormatOsError(file.path, errno);
     return false;
+}
+
+void OutputFiles::Discard(CreatedFile& file) {
+    if (file.folder && !file.name.empty()) ::unlinkat(file.folder.Get(), file.name.c_str(), 0);
+    file.path.clear();
+    file.name.clear();
 }
 
 } // namespace dorvane

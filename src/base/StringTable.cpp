@@ -101,6 +101,8 @@ constexpr TextEntry kTexts[] = {
     T(msg::CreatePathFailed, "Failed to create the directory structure."),
     T(msg::BirthTimeNotRestored,
       "Creation times cannot be restored on this system; only modification times are set."),
+    T(msg::TargetInSource, "Files are never recovered into what they are recovered from: the target %s. "
+                           "Choose a folder on another disk."),
 
     // Catalogue.
     T(msg::ConditionExcellent, "Excellent"),

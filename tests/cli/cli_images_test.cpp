@@ -141,9 +141,12 @@ TEST(CliImages, TargetsNameEntriesOffsetsAndEachSourceOnce) {
                               Quote(link.string()) + " " + Quote(img + ":1") + " " + Quote(img + "@2048");
     EXPECT_EQ(scan(again).out, whole.out);
 
-    EXPECT_EQ(scan(Quote(img + ":9")).code, 2);
-    EXPECT_EQ(scan(Quote(img + "@1x")).code, 3);
-    EXPECT_EQ(scan(Quote(img + "@999999999")).code, 3); // past its end
+    // Every malformed form is bad usage, and nothing is scanned.
+    for (const std::string bad : {":9", ":0", ":x", "@1x", "@", "@999999999", "@99999999999b"}) {
+        const CliRun r = Cli(tmp.path(), "scan " + Quote(img + bad) + " " + Quote(img), true);
+        EXPECT_EQ(r.code, 2) << bad << "\n" << r.out;
+        EXPECT_EQ(r.out.find("Scan "), std::string::npos) << bad;
+    }
     const CliRun drives = Cli(tmp.path(), "drives --no-devices --json --image " + Quote(img));
     const auto list = nlohmann::json::parse(drives.out);
     ASSERT_EQ(list.size(), 4u);
