@@ -39,6 +39,28 @@ bool IsBelow(std::string_view folder, std::string_view path) {
     return *rel.begin() != "..";
 }
 
+namespace {
+
+// Renames from to to inside folder, never replacing to; 0 or the errno. FUSE file systems
+// (ntfs-3g) and some network shares refuse RENAME_NOREPLACE: a hard link does the same
+// there, and where links are refused too (FAT), the name is looked up first. Only this
+// run writes below the target, so nothing can take the name in between.
+int MoveNoReplace(int folder, const std::string& from, const std::string& to) {
+    if (::renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
+    if (::linkat(folder, from.c_str(), folder, to.c_str(), 0) == 0) {
+        ::unlinkat(folder, from.c_str(), 0);
+        return 0;
+    }
+    if (errno == EEXIST) return EEXIST;
+    struct stat st {};
+    if (::fstatat(folder, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+    if (errno != ENOENT) return errno;
+    return ::renameat(folder, from.c_str(), folder, to.c_str()) == 0 ? 0 : errno;
+}
+
+} // namespace
+
 OutputFiles::OutputFiles(std::string target) : target_(std::move(target)) {
     while (target_.size() > 1 && target_.back() == '/')
         target_.pop_back();
@@ -130,18 +152,19 @@ bool OutputFiles::Finish(CreatedFile& file, std::string& error) {
     }
     const std::string folder = file.path.substr(0, file.path.size() - file.name.size());
     unsigned* next = nullptr; // looked up only once the name is taken
+    int last = EEXIST;
     for (unsigned tries = 0; tries <= kMaxFreeNameTries; ++tries) {
         if (tries > 0 && !next) next = &nextNumber_.try_emplace(folder + file.wanted, 1u).first->second;
         const std::string candidate = tries == 0 ? file.wanted : NumberedName(file.wanted, (*next)++);
-        if (::renameat2(file.folder.Get(), file.name.c_str(), file.folder.Get(), candidate.c_str(),
-                        RENAME_NOREPLACE) == 0) {
+        last = MoveNoReplace(file.folder.Get(), file.name, candidate);
+        if (last == 0) {
             file.name = candidate;
             file.path = folder + candidate;
             return true;
         }
-        if (errno != EEXIST) break;
+        if (last != EEXIST) break;
     }
-    error = FormatOsError(file.path, errno);
+    error = FormatOsError(file.path, last);
     return false;
 }
 

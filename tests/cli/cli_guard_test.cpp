@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -114,6 +115,42 @@ TEST(CliGuard, NoPathFormWritesIntoTheVolumeBeingRead) {
     // Unmounted, the images hold what they held.
     EXPECT_EQ(test::FileSha256Hex(ntfs), ntfsSha);
     EXPECT_EQ(test::FileSha256Hex(fat), fatSha);
+}
+
+// Every file (and the report) comes out whole under its own name on an ntfs-3g volume,
+// which refuses the usual way of renaming without replacing.
+TEST(CliGuard, AnNtfs3gTargetGetsEveryFileUnderItsName) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting needs root";
+    if (Shell("command -v ntfs-3g >/dev/null && command -v mkntfs >/dev/null && test -c /dev/fuse").code != 0)
+        GTEST_SKIP() << "no ntfs-3g or FUSE";
+    test::TempDir tmp;
+    const fs::path root = tmp.path();
+    const std::string fat = test::FixtureImage("fat16.img", root);
+    ASSERT_FALSE(fat.empty());
+    const std::string scratch = (root / "scratch.img").string();
+    ASSERT_EQ(Shell("truncate -s 24M " + Quote(scratch) + " && mkntfs -q -Q -F " + Quote(scratch)).code, 0);
+    const std::string plain = (root / "plain").string();
+    ASSERT_EQ(Recover(root, "-q -o " + Quote(plain) + " " + Quote(fat)).code, 0);
+
+    Mounts mounts;
+    const std::string mnt = (root / "mnt").string();
+    if (!mounts.Mount("ntfs-3g " + Quote(scratch) + " " + Quote(mnt), mnt))
+        GTEST_SKIP() << "ntfs-3g cannot mount";
+    const CliOut r = Recover(root, "-q -o " + Quote(mnt + "/out") + " --report " + Quote(mnt + "/r.xml") +
+                                       " " + Quote(fat));
+    EXPECT_EQ(r.code, 0) << r.err;
+    // The same tree, file by file and hash by hash, as in a plain folder.
+    const auto tree = [](const fs::path& top) {
+        std::vector<std::string> files;
+        for (const auto& e : fs::recursive_directory_iterator(top))
+            if (e.is_regular_file())
+                files.push_back(fs::relative(e.path(), top).string() + " " + test::FileSha256Hex(e.path()));
+        std::sort(files.begin(), files.end());
+        return files;
+    };
+    EXPECT_FALSE(tree(plain).empty());
+    EXPECT_EQ(tree(mnt + "/out"), tree(plain));
+    EXPECT_TRUE(fs::is_regular_file(mnt + "/r.xml"));
 }
 
 } // namespace
