@@ -615,6 +615,16 @@ TEST_F(RecoveryTest, ChecksBeforeARun) {
     session.settings.targetFolder = "/root/out";
     EXPECT_TRUE(ConfirmRecoveryTarget(session, prompts, layout));
     EXPECT_EQ(prompts.asked.size(), 2u);
+    // A target that is the image being read, by whatever name, is refused, never asked.
+    session.catalogue.At(0).Selected = 1;
+    session.drives[0].DeviceName = (tmp.path() / "volume.img").string();
+    fs::create_hard_link(session.drives[0].DeviceName, tmp.path() / "link.img");
+    session.settings.targetFolder = (tmp.path() / "link.img").string();
+    EXPECT_FALSE(ConfirmRecoveryTarget(session, prompts, layout));
+    EXPECT_EQ(prompts.asked.size(), 2u);
+    ASSERT_EQ(prompts.warned.size(), 2u);
+    EXPECT_THAT(prompts.warned.back(),
+                HasSubstr("is the source " + session.drives[0].DeviceName + " itself"));
 }
 
 TEST(SameDisk, SysfsWalk) {

@@ -3,6 +3,7 @@
 // and sysfs are described here, with the temporary folder's own file system standing for
 // the mounted volume, so no root is needed; tests/cli/cli_guard_test.cpp mounts for real.
 
+#include "app/OutputFile.h"
 #include "app/SourceGuard.h"
 #include "support/TempDir.h"
 
@@ -11,6 +12,7 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <fstream>
+#include <memory>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -81,6 +83,21 @@ TEST_F(SourceGuardTest, AVolumeMountedFromTheImageThroughAnotherPath) {
                       (tmp.path() / "nosys").string());
     other.AddSource(image.string());
     EXPECT_FALSE(other.Touches((tmp.path() / "out").string()));
+}
+
+// Recovery checks each folder as it makes it: whatever the path said, the file system the
+// file would land on is the one that counts.
+TEST_F(SourceGuardTest, NoFileIsMadeInAVolumeOfTheSource) {
+    auto guard =
+        std::make_shared<SourceGuard>(Mounted("fuseblk", link.string()), (tmp.path() / "nosys").string());
+    guard->AddSource(image.string());
+    OutputFiles outputs((tmp.path() / "out").string());
+    outputs.Guard(guard);
+    CreatedFile file;
+    std::string error;
+    EXPECT_FALSE(outputs.Create({"sub"}, "f.txt", file, error));
+    EXPECT_NE(error.find("a mounted volume of the source " + image.string()), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(tmp.path() / "out" / "sub" / "f.txt.partial"));
 }
 
 TEST_F(SourceGuardTest, ALoopDeviceOverTheImageAndAPartitionOfOne) {

@@ -45,7 +45,8 @@ void PrintTo(const Container& c, std::ostream* os) {
 class CliContainers : public testing::TestWithParam<Container> {};
 
 // Every scan mode reads the disk inside the container, not the container's file: the same
-// listing, the same exit code, and a recovery of the same files with the same bytes.
+// listing, the same exit code, the same preview, and a recovery of the same files with the
+// same bytes.
 TEST_P(CliContainers, EveryModeListsAndRecoversAsTheRawImage) {
     const Container& c = GetParam();
     test::TempDir tmp;
@@ -64,6 +65,8 @@ TEST_P(CliContainers, EveryModeListsAndRecoversAsTheRawImage) {
         const CliRun got = Cli(tmp.path(), scan + Quote(image));
         EXPECT_EQ(got.code, want.code);
         EXPECT_EQ(got.out, want.out);
+        const std::string preview = std::string("preview -q --hex --name '*' --mode ") + mode + " ";
+        EXPECT_EQ(Cli(tmp.path(), preview + Quote(image)).out, Cli(tmp.path(), preview + Quote(raw)).out);
 
         const fs::path fromRaw = tmp.path() / mode / "raw", fromImage = tmp.path() / mode / "image";
         const std::string recover = std::string("recover -q -y --all --mode ") + mode + " -o ";
