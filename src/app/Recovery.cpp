@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <string_view>
 #include <unistd.h>
 
 #include "app/SafeName.h"
@@ -21,6 +22,8 @@ namespace dorvane {
 namespace {
 
 constexpr std::size_t kWriteBuffer = 1 << 20;
+// The name an encrypted file's raw import stream gets after the file's own.
+constexpr std::string_view kEfsRawSuffix = ".efsraw";
 
 // Sizes come from disk; a hostile one must not overflow the run's totals.
 std::int64_t SatAdd(std::int64_t a, std::int64_t b) {
@@ -132,8 +135,11 @@ std::int64_t Recovery::RecoverChecked() {
     for (const std::size_t pos : checked) {
         if (session_.stopRequest) break;
         FileInfo& r = cat.At(pos);
-        if (RecoverOne(r, session_.settings.keepFolderStructure) == kReadOk)
+        const int code = RecoverOne(r, session_.settings.keepFolderStructure);
+        if (code == kReadOk)
             ++counters_.Written;
+        else if (code == kReadEfsRawSaved)
+            ++counters_.RawStreams;
         else
             ++counters_.Failed;
         if (options_.onRecovered) {
@@ -173,6 +179,7 @@ int Recovery::RecoverOne(const FileInfo& record, bool keepFolders) {
     last_.path = out.path;
 
     int code = kReadOk;
+    bool rawStream = false;
     std::int64_t written = 0;
     std::string sha256;
     std::vector<ByteRun> runs;
@@ -189,6 +196,10 @@ int Recovery::RecoverOne(const FileInfo& record, bool keepFolders) {
             // No file holds more than the volume it came from, whatever its record says.
             BoundedSink bounded(sink, ctx.source && ctx.source->Length() > 0 ? ctx.source->Length() : -1);
             code = readers_.Read(ctx, record, bounded, true);
+            // The raw stream of an encrypted file is written like any file; only its name
+            // and log line differ.
+            rawStream = code == kReadEfsRawSaved;
+            if (rawStream) code = kReadOk;
             if (bounded.Overrun() && (code == kReadOk || code == kReadWriteFailed)) code = kReadVolumeError;
         }
         // A reader that missed a failed write must not report the file as restored.
@@ -208,7 +219,12 @@ int Recovery::RecoverOne(const FileInfo& record, bool keepFolders) {
                            code == kReadRecordBroken;
     std::string logged = out.path;
     if (code == kReadOk) {
-        if (!outputs_.Finish(out, error)) code = kReadCreateFailed;
+        // The raw stream of an encrypted file takes a name that says what it holds.
+        if (rawStream) out.wanted = SuffixedName(out.wanted, kEfsRawSuffix);
+        if (!outputs_.Finish(out, error))
+            code = kReadCreateFailed;
+        else if (rawStream)
+            code = kReadEfsRawSaved;
         logged = out.path;
     } else if (untrusted || written == 0) {
         outputs_.Discard(out);
@@ -247,9 +263,9 @@ void Recovery::LogResult(int code, const std::string& path, const std::string& e
     const Session& s = session_;
     std::string line;
     // A file that did not come back is an error, whatever else is left out of the log.
-    const LogKind kind = code == kReadOk        ? LogKind::Info
-                         : code == kReadStopped ? LogKind::Warning
-                                                : LogKind::Error;
+    const LogKind kind = code == kReadOk || code == kReadEfsRawSaved ? LogKind::Info
+                         : code == kReadStopped                      ? LogKind::Warning
+                                                                     : LogKind::Error;
     switch (code) {
     case kReadOk:
         line = s.Msg(msg::RestoredSuccessfully, path);
@@ -295,6 +311,9 @@ void Recovery::LogResult(int code, const std::string& path, const std::string& e
         break;
     case kReadInconsistent:
         line = s.Msg(msg::CorruptedFile, path);
+        break;
+    case kReadEfsRawSaved:
+        line = s.Msg(msg::EfsRawSaved, path);
         break;
     default: // kReadVolumeError, and any code a reader should not return
         line = s.Msg(msg::ErrorWithText, s.Msg(msg::ReadError) + ": " + path);

@@ -42,8 +42,9 @@ struct RecoveryCounters {
     std::int64_t TotalBytes = 0;
     std::int64_t Written = 0;      // records written successfully
     std::int64_t Failed = 0;       // records tried that did not come back whole
+    std::int64_t RawStreams = 0;   // encrypted records written as their raw import stream
     std::int64_t Processed = 0;    // bytes of the records finished so far
-    std::int64_t BytesWritten = 0; // bytes that reached the files kept (whole or partial)
+    std::int64_t BytesWritten = 0; // bytes that reached the files kept (whole, partial or raw streams)
 };
 
 // What became of one checked record, for a report of the run.

@@ -69,8 +69,12 @@ std::string SafeComponent(std::string_view name) {
     return FitName(parts.stem, {}, parts.ext);
 }
 
+std::string SuffixedName(std::string_view safeName, std::string_view suffix) {
+    return FitName(safeName, {}, suffix);
+}
+
 std::string PartialName(std::string_view safeName) {
-    return FitName(safeName, {}, ".partial");
+    return SuffixedName(safeName, ".partial");
 }
 
 std::string NumberedName(std::string_view safeName, unsigned n) {

@@ -26,6 +26,8 @@ NameParts SplitExtension(std::string_view name);
 // log line can name the file exactly as it was written.
 std::string SafeComponent(std::string_view name);
 
+// "<name><suffix>" (suffix safe, ".efsraw"), shortened to fit.
+std::string SuffixedName(std::string_view safeName, std::string_view suffix);
 // "<name>.partial", shortened to fit: a file while it is written, or one that holds only
 // part of its bytes.
 std::string PartialName(std::string_view safeName);

@@ -133,7 +133,10 @@ int RunRecover(Session& session, const RecoverOptions& o) {
     if (!counters) return kBadUsage;
     const std::int64_t failed = counters->Failed;
     std::string summary = fmt::format("{} written, {} failed", counters->Written, failed);
-    if (const std::int64_t left = counters->Checked - counters->Written - failed; left > 0)
+    if (counters->RawStreams > 0)
+        summary += fmt::format(", {} saved as raw EFS streams", counters->RawStreams);
+    if (const std::int64_t left = counters->Checked - counters->Written - failed - counters->RawStreams;
+        left > 0)
         summary += fmt::format(", {} not reached", left);
     // The bytes that reached the files kept, of those chosen.
     std::printf("%s; %s of %s bytes written\n", summary.c_str(),
