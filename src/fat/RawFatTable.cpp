@@ -71,7 +71,7 @@ int RawCondition(ScanContext& ctx, std::uint32_t first, std::int64_t size) {
     for (std::int64_t c = std::max<std::int64_t>(first, 2); c <= last; ++c) {
         if (ctx.Stopped()) break;
         const auto next = RawNextCluster(ctx, static_cast<std::uint32_t>(c), true);
-        if (next && (*next == 0 || *next >= kFat32EndValue)) ++count;
+        if (next && *next == 0) ++count;
     }
     return static_cast<int>(std::min<std::int64_t>(count * 100 / n, 100));
 }
