@@ -172,90 +172,116 @@ void ExamineFatEntries(ScanContext& ctx, FatEntryScan& s, const std::uint8_t* bl
         h.LowestOrdinal = run.lead == kFatDeletedMark ? 0 : run.lowest;
         s.heads.push_back(std::move(h));
     };
+    // Most slots of a volume are file data. One pass without branches marks the slots that
+    // may start something (a long-name piece, a label, "." or an entry with a first cluster
+    // the region can hold); only those are looked at.
+    const auto highest = static_cast<std::uint32_t>(std::min<std::int64_t>((clusters - 1) >> 16, 0xFFFF));
+    s.candidates.assign((slots + 63) / 64, 0);
+    for (std::size_t word = 0; word < s.candidates.size(); ++word) {
+        std::uint64_t marks = 0;
+        const std::size_t count = std::min<std::size_t>(64, slots - word * 64);
+        const std::uint8_t* p = block + word * 64 * kFatEntryBytes;
+        for (std::size_t k = 0; k < count; ++k, p += kFatEntryBytes) {
+            const unsigned attr = p[11];
+            const unsigned high = p[20] | static_cast<unsigned>(p[21]) << 8;
+            const bool entry =
+                (attr != 0) & ((attr & kRejectedAttributes) == 0) & ((high <= highest) | (p[0] == '.'));
+            marks |= static_cast<std::uint64_t>(entry | (attr == kAttrLongName) | (attr == kAttrVolume)) << k;
+        }
+        s.candidates[word] = marks;
+    }
     FatDirEntry e;
-    for (std::size_t i = 0; i < slots; ++i) {
-        const std::uint8_t* p = block + i * kFatEntryBytes;
-        // Most slots of a volume are file data: an attribute byte no entry has ends them here.
-        const std::uint8_t attr = p[11];
-        if (attr == 0 || ((attr & kRejectedAttributes) && attr != kAttrLongName && attr != kAttrVolume))
-            continue;
-        Run run;
-        if (p[11] == kAttrLongName) {
-            s.longName.Reset();
-            run.first = i;
-            run.lead = p[0];
-            run.checksum = p[13];
-            for (; i < slots; ++i) {
-                p = block + i * kFatEntryBytes;
-                if (p[11] != kAttrLongName || p[13] != run.checksum || !SameName(run.lead, p[0])) break;
+    std::size_t next = 0; // slots before this were taken by a name already
+    for (std::size_t word = 0; word < s.candidates.size(); ++word) {
+        for (std::uint64_t bits = s.candidates[word]; bits; bits &= bits - 1) {
+            std::size_t i = word * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+            if (i < next) continue;
+            // One pass per name: a name cut short by the pieces of another starts over there.
+            for (bool restart = true; restart;) {
+                restart = false;
+                next = i + 1;
+                const std::uint8_t* p = block + i * kFatEntryBytes;
+                Run run;
+                if (p[11] == kAttrLongName) {
+                    s.longName.Reset();
+                    run.first = i;
+                    run.lead = p[0];
+                    run.checksum = p[13];
+                    for (; i < slots; ++i) {
+                        p = block + i * kFatEntryBytes;
+                        if (p[11] != kAttrLongName || p[13] != run.checksum || !SameName(run.lead, p[0]))
+                            break;
+                        std::memcpy(e.bytes.data(), p, kFatEntryBytes);
+                        s.longName.AddPiece(e);
+                        run.lowest = p[0] & kOrdinalMask;
+                        ++run.pieces;
+                    }
+                    if (i >= slots) { // the name goes on in the next block, or nowhere
+                        noteHead(run, slots);
+                        return;
+                    }
+                    next = i + 1;
+                    if (p[11] == kAttrLongName) { // the pieces of another name start here
+                        noteHead(run, i);
+                        restart = true;
+                        continue;
+                    }
+                }
+                const ByteReader r(p, kFatEntryBytes);
+                if (sectorStart(i) && i + 1 < slots && DotEntry(p, 1) && DotEntry(p + kFatEntryBytes, 2)) {
+                    if (run.pieces) noteHead(run, i);
+                    s.folders.push_back({base + static_cast<std::int64_t>(i * kFatEntryBytes),
+                                         FirstClusterOf(p), FirstClusterOf(p + kFatEntryBytes)});
+                    ++s.found;
+                    next = i + 2;
+                    break;
+                }
+                if (VolumeLabel(r, s)) {
+                    // The root folder's first cluster begins with the label: without a boot sector
+                    // it is the best guess of where the data area starts.
+                    if (!d.Fat32Found && d.SectorBytes > 0) {
+                        const std::int64_t sector =
+                            blockStartSector + static_cast<std::int64_t>(i * kFatEntryBytes / d.SectorBytes);
+                        if (sector >= 0 && sector < static_cast<std::int64_t>(d.FatDataStart))
+                            d.FatDataStart = static_cast<std::uint32_t>(sector);
+                    }
+                    break;
+                }
+                if (!AcceptableShortEntry(r, s, clusters, regionBytes)) {
+                    if (run.pieces) noteHead(run, i);
+                    break;
+                }
+                const bool deleted = p[0] == kFatDeletedMark;
+                // Pieces that belong to this entry: the same deletion state, and for a live entry
+                // its own checksum down to the first piece.
+                const bool own = run.pieces > 0 && (run.lead == kFatDeletedMark) == deleted &&
+                                 (deleted || (run.checksum == ShortNameChecksum(p) && run.lowest == 1));
+                if (run.pieces && !own) noteHead(run, i);
+                FoundFatEntry found;
+                found.Offset = base + static_cast<std::int64_t>(i * kFatEntryBytes);
+                found.NameStart = found.Offset;
+                std::memcpy(found.Bytes.data(), p, kFatEntryBytes);
                 std::memcpy(e.bytes.data(), p, kFatEntryBytes);
-                s.longName.AddPiece(e);
-                run.lowest = p[0] & kOrdinalMask;
-                ++run.pieces;
+                if (own) {
+                    s.longName.Build(s.name);
+                    StripTrailingQuestionMarks(s.name);
+                    found.LongName = true;
+                    found.Checksum = run.checksum;
+                    found.NameFrom = deleted ? 0 : run.lead & kOrdinalMask;
+                    found.NameStart = base + static_cast<std::int64_t>(run.first * kFatEntryBytes);
+                    found.OpenStart = sectorStart(run.first) && !EndsName(block + run.first * kFatEntryBytes);
+                } else {
+                    const std::size_t chars = BuildShortName(e, s.name, *ctx.oemCodePage);
+                    ReplaceDeletedMark(s.name, chars, 2);
+                    found.Checksum = ShortNameChecksum(p);
+                    found.OpenStart = sectorStart(i);
+                }
+                if (!AcceptableName(s.name)) break;
+                found.Name = s.name;
+                s.entries.push_back(std::move(found));
+                ++s.found;
             }
-            if (i >= slots) { // the name goes on in the next block, or nowhere
-                noteHead(run, slots);
-                break;
-            }
-            if (p[11] == kAttrLongName) { // the pieces of another name start here
-                noteHead(run, i);
-                --i;
-                continue;
-            }
         }
-        const ByteReader r(p, kFatEntryBytes);
-        if (sectorStart(i) && i + 1 < slots && DotEntry(p, 1) && DotEntry(p + kFatEntryBytes, 2)) {
-            if (run.pieces) noteHead(run, i);
-            s.folders.push_back({base + static_cast<std::int64_t>(i * kFatEntryBytes), FirstClusterOf(p),
-                                 FirstClusterOf(p + kFatEntryBytes)});
-            ++s.found;
-            ++i;
-            continue;
-        }
-        if (VolumeLabel(r, s)) {
-            // The root folder's first cluster begins with the label: without a boot sector
-            // it is the best guess of where the data area starts.
-            if (!d.Fat32Found && d.SectorBytes > 0) {
-                const std::int64_t sector =
-                    blockStartSector + static_cast<std::int64_t>(i * kFatEntryBytes / d.SectorBytes);
-                if (sector >= 0 && sector < static_cast<std::int64_t>(d.FatDataStart))
-                    d.FatDataStart = static_cast<std::uint32_t>(sector);
-            }
-            continue;
-        }
-        if (!AcceptableShortEntry(r, s, clusters, regionBytes)) {
-            if (run.pieces) noteHead(run, i);
-            continue;
-        }
-        const bool deleted = p[0] == kFatDeletedMark;
-        // Pieces that belong to this entry: the same deletion state, and for a live entry
-        // its own checksum down to the first piece.
-        const bool own = run.pieces > 0 && (run.lead == kFatDeletedMark) == deleted &&
-                         (deleted || (run.checksum == ShortNameChecksum(p) && run.lowest == 1));
-        if (run.pieces && !own) noteHead(run, i);
-        FoundFatEntry found;
-        found.Offset = base + static_cast<std::int64_t>(i * kFatEntryBytes);
-        found.NameStart = found.Offset;
-        std::memcpy(found.Bytes.data(), p, kFatEntryBytes);
-        std::memcpy(e.bytes.data(), p, kFatEntryBytes);
-        if (own) {
-            s.longName.Build(s.name);
-            StripTrailingQuestionMarks(s.name);
-            found.LongName = true;
-            found.Checksum = run.checksum;
-            found.NameFrom = deleted ? 0 : run.lead & kOrdinalMask;
-            found.NameStart = base + static_cast<std::int64_t>(run.first * kFatEntryBytes);
-            found.OpenStart = sectorStart(run.first) && !EndsName(block + run.first * kFatEntryBytes);
-        } else {
-            const std::size_t chars = BuildShortName(e, s.name, *ctx.oemCodePage);
-            ReplaceDeletedMark(s.name, chars, 2);
-            found.Checksum = ShortNameChecksum(p);
-            found.OpenStart = sectorStart(i);
-        }
-        if (!AcceptableName(s.name)) continue;
-        found.Name = s.name;
-        s.entries.push_back(std::move(found));
-        ++s.found;
     }
 }
 

@@ -60,6 +60,7 @@ struct FatEntryScan {
     // Scratch kept between blocks so that no slot allocates.
     std::string name;
     FatLongName longName;
+    std::vector<std::uint64_t> candidates; // one bit per slot of the block
 
     // A scan starting now, in the local time of ctx (its utcOffset).
     static FatEntryScan Begin(const ScanContext& ctx);
