@@ -2,6 +2,11 @@
 """FAT32 DeepScan after a format, file by file against the image's truth, beside The Sleuth Kit.
 
 Usage: bench/reformat_vs_tsk.py [--cli PATH] IMAGE MANIFEST [IMAGE MANIFEST ...]
+       bench/reformat_vs_tsk.py [--cli PATH] --generated COUNT IMAGE
+The second form takes the large image `bench/deepscan.sh --fat32` builds (COUNT files, the
+same seed), whose truth is regenerated here: every file's path and sha256 before the format.
+Which bytes the format and the new file overwrote is not known there, so a file counts as
+intact when either tool brought it back byte-exact.
 
 For each former or deleted file of the manifest whose entry survived the format, counts:
   listed      a file of that name (a lost first character as "_", case aside) was listed, or one
@@ -99,10 +104,19 @@ def sleuthkit(image, work):
 def score(truth, files, rated):
     c = {"listed": 0, "in folder": 0, "byte-exact": 0, "rated right": 0}
     wrong = []
+    by_name, by_sha = {}, {}
+    for f in files:
+        name = f["path"].rsplit("/", 1)[-1].lower()
+        by_name.setdefault(name, []).append(f)
+        by_name.setdefault("_" + name[1:], []).append(f)
+        by_sha.setdefault(f["sha"], []).append(f)
     for t in truth:
-        want = t["path"].rsplit("/", 1)[-1]
-        hits = [f for f in files if same_name(f["path"].rsplit("/", 1)[-1], want, t["lost"])]
-        exact = [f for f in files if t["intact"] and f["sha"] == t["sha"]]
+        want = t["path"].rsplit("/", 1)[-1].lower()
+        hits = list(by_name.get(want, []))
+        if t["lost"]:
+            hits += [f for f in by_name.get("_" + want[1:], []) if f not in hits]
+        hits = [f for f in hits if same_name(f["path"].rsplit("/", 1)[-1], want, t["lost"])]
+        exact = by_sha.get(t["sha"], []) if t["intact"] else []
         hits += [f for f in exact if f not in hits]
         if not hits:
             continue
@@ -119,11 +133,44 @@ def score(truth, files, rated):
     return c, wrong
 
 
+def generated(total):
+    import random
+    rng = random.Random(7)
+    out = []
+    for i in range(total):
+        d = "/Projects/Year %d/Client %03d/Folder %d" % (2000 + i // 5000, i // 100 % 50, i // 20 % 5)
+        size = rng.choice([1024, 6000, 40000, 200000])
+        name = "document %06d.%s" % (i, ("txt", "pdf", "jpg", "zip")[i % 4])
+        digest = hashlib.sha256(rng.randbytes(size)).hexdigest()
+        out.append({"path": f"{d}/{name}", "sha": digest, "intact": True, "lost": i % 10 in (0, 4, 8),
+                    "parents": {d.rsplit("/", 1)[-1].lower()}})
+    return out
+
+
 def main():
     args = sys.argv[1:]
     cli = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "build", "dorvane-cli")
     if args[:1] == ["--cli"]:
         cli, args = args[1], args[2:]
+    if args[:1] == ["--generated"]:
+        truth, image = generated(int(args[1])), args[2]
+        with tempfile.TemporaryDirectory(dir=os.path.dirname(os.path.abspath(image))) as work:
+            ours, rc = dorvane(cli, image, work)
+            theirs = sleuthkit(image, work)
+            got = {f["sha"] for f in ours + theirs}
+            for t in truth:
+                t["intact"] = t["sha"] in got
+            intact = sum(t["intact"] for t in truth)
+            print(f"{os.path.basename(image)}: {len(truth)} files before the format, {intact} back byte-exact "
+                  "by either tool")
+            c, wrong = score(truth, ours, True)
+            print(f"  DeepScan        listed {c['listed']}, in folder {c['in folder']}, byte-exact "
+                  f"{c['byte-exact']}/{intact}, rated right {c['rated right']}, recover exit {rc}")
+            print(f"    rated wrong: {len(wrong)}" + "".join(f"\n      {w}" for w in wrong[:10]))
+            c, _ = score(truth, theirs, False)
+            print(f"  The Sleuth Kit listed {c['listed']}, in folder {c['in folder']}, byte-exact "
+                  f"{c['byte-exact']}/{intact}")
+        return
     for image, manifest in zip(args[0::2], args[1::2]):
         truth = survivors(manifest)
         intact = sum(t["intact"] for t in truth)
