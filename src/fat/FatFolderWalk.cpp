@@ -218,7 +218,8 @@ void FatFolderWalk::RawEntry(Frame& f, const FatDirEntry& e, const EntryFacts& f
     r.RecordId = static_cast<std::int32_t>(position);
     r.Location = first;
     r.Exists = !deleted;
-    r.Condition = static_cast<std::int8_t>(deleted ? RawCondition(ctx_, first, r.Size) : 100);
+    r.Condition = static_cast<std::int8_t>(deleted ? RawCondition(ctx_, first, r.Size)
+                                                   : RawLiveCondition(ctx_, first, r.Size));
     cat.CommitFoundFile();
 }
 

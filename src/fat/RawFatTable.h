@@ -25,6 +25,11 @@ std::optional<std::uint32_t> RawNextCluster(ScanContext& ctx, std::uint32_t clus
 // kConditionUnknown without a cluster size.
 int RawCondition(ScanContext& ctx, std::uint32_t first, std::int64_t size);
 
+// 0..100: the share of the clusters a live file of size bytes needs, along its chain
+// from first, that the source holds (a chain that breaks off or leaves the volume, or a
+// cut image, leaves the rest unread). kConditionUnknown without a cluster size.
+int RawLiveCondition(ScanContext& ctx, std::uint32_t first, std::int64_t size);
+
 // Preloads both table copies into the raw reader's caches (up to 16 MiB each); a copy
 // that cannot be read whole is read entry by entry later.
 void LoadRawFatTables(ScanContext& ctx);

@@ -95,8 +95,9 @@ std::string ListedName(const ManifestRow& r) {
 }
 
 struct DeepScan {
-    DeepScan(const char* name, int tune) {
+    DeepScan(const char* name, int tune, std::int64_t cutAt = 0) {
         if (!image.Load(name)) return;
+        if (cutAt > 0) image.Truncate(cutAt);
         rows = LoadManifest(name);
         Session& s = image.Open();
         s.settings.deepScanTune = tune;
@@ -232,6 +233,37 @@ TEST(FormattedOverClaims, FilesThatTookAClusterKeepItAndAnIntactFileIsNeverOverw
     }
     EXPECT_GT(checked, 15);
 }
+
+// A copy cut inside the data: a file the scan rates "Excellent" comes back whole, from
+// the walk of the volume there now (live files too) as from the entries found in blocks.
+// someWhole: the cut leaves some listed file whole.
+class CutCopy : public testing::TestWithParam<std::tuple<const char*, std::int64_t, bool>> {};
+
+TEST_P(CutCopy, NoFileRatedExcellentFailsAndOnlyDamagedOnesFail) {
+    const auto [name, cutAt, someWhole] = GetParam();
+    DeepScan scan(name, 0, cutAt);
+    ASSERT_FALSE(scan.rows.empty()) << "fixture missing";
+    int failed = 0;
+    int excellent = 0;
+    for (const auto& [path, f] : scan.listed) {
+        SCOPED_TRACE(path);
+        std::vector<std::uint8_t> bytes;
+        const int r = scan.Recover(*f, bytes);
+        if (f->Condition == 100) {
+            EXPECT_EQ(r, kReadOk);
+            ++excellent;
+        }
+        failed += r != kReadOk;
+    }
+    EXPECT_GT(failed, 0);
+    EXPECT_EQ(excellent > 0, someWhole);
+}
+
+INSTANTIATE_TEST_SUITE_P(FatDeepScan, CutCopy,
+                         testing::Values(std::make_tuple("fat32", std::int64_t{569'344}, false),
+                                         std::make_tuple("fat32", std::int64_t{854'016}, true),
+                                         std::make_tuple("fat32_reformat_same", std::int64_t{1'523'200},
+                                                         true)));
 
 } // namespace
 } // namespace dorvane::test
