@@ -86,7 +86,8 @@ bool OutputFiles::Create(const std::vector<std::string>& folders, const std::str
     const std::size_t folderLength = shown.size();
     shown.append("/");
 
-    constexpr int kCreate = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    // Read as well as write: the content check reads back what was written.
+    constexpr int kCreate = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
     unsigned* next = nullptr; // looked up only once a name is taken
     std::string candidate = name;
     for (unsigned tries = 0;; ++tries) {

@@ -8,6 +8,7 @@
 #include "app/SameDisk.h"
 #include "app/Session.h"
 #include "base/MessageIds.h"
+#include "content/ContentCheck.h"
 #include "engine/BoundedSink.h"
 #include "engine/DataReaders.h"
 #include "engine/FileSink.h"
@@ -49,6 +50,35 @@ std::string Trim(const std::string& s) {
     return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
 }
 
+// An output file just written, read back for its content check.
+class WrittenFile final : public ContentSource {
+  public:
+    explicit WrittenFile(int fd) : fd_(fd) {}
+    std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
+        std::size_t done = 0;
+        while (done < out.size()) {
+            const ssize_t n =
+                ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+            if (n <= 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        return done;
+    }
+
+  private:
+    int fd_;
+};
+
+// A stop request ends a long check, which then tells nothing.
+class StopRequest final : public WalkGuard {
+  public:
+    explicit StopRequest(const std::atomic<bool>& stop) : stop_(stop) {}
+    bool GiveUp(std::uint64_t) override { return stop_; }
+
+  private:
+    const std::atomic<bool>& stop_;
+};
+
 } // namespace
 
 bool ConfirmRecoveryTarget(Session& session, RecoveryPrompts& prompts, const DiskLayout& layout) {
@@ -67,6 +97,8 @@ Recovery::Recovery(Session& session, const DataReaders& readers, RecoveryPrompts
                    RecoveryOptions options)
     : session_(session), readers_(readers), prompts_(prompts), options_(options),
       outputs_(session.settings.targetFolder), buffer_(kWriteBuffer) {}
+
+Recovery::~Recovery() = default;
 
 void Recovery::SetBar(int percent) {
     bar_ = percent;
@@ -111,6 +143,11 @@ std::int64_t Recovery::RecoverChecked() {
             ++counters_.Written;
         else
             ++counters_.Failed;
+        if (r.Content == ContentState::Unchecked && last_.content != ContentState::Unchecked) {
+            r.Content = last_.content;
+            if (!last_.contentDamage.empty())
+                r.ContentDamage = std::make_shared<const std::string>(last_.contentDamage);
+        }
         if (options_.onRecovered) {
             last_.position = pos;
             options_.onRecovered(last_);
@@ -184,6 +221,7 @@ int Recovery::RecoverOne(const FileInfo& record, bool keepFolders) {
             sha256.clear(); // what is left of it is not known
         }
     }
+    if (code == kReadOk) CheckContent(record, out.fd.Get(), written);
     if (code == kReadOk && session_.settings.restoreTimestamps) RestoreTimes(record, out.fd.Get());
     if (::close(out.fd.Release()) != 0 && code == kReadOk) code = kReadWriteFailed;
     // A file whose reader failed stays as far as it was written, under a name that says
@@ -197,7 +235,26 @@ int Recovery::RecoverOne(const FileInfo& record, bool keepFolders) {
     last_.sha256 = std::move(sha256);
     last_.runs = std::move(runs);
     LogResult(code, out.path, {});
+    if (code == kReadOk && last_.content == ContentState::Damaged)
+        session_.Log(session_.Msg(msg::DamagedContentLog, last_.contentDamage), LogKind::Warning);
     return code;
+}
+
+void Recovery::CheckContent(const FileInfo& record, int fd, std::int64_t written) {
+    if (record.Content != ContentState::Unchecked) {
+        last_.content = record.Content;
+        if (record.ContentDamage) last_.contentDamage = *record.ContentDamage;
+        return;
+    }
+    const ContentKind kind = KindOfName(record.Name);
+    if (kind == ContentKind::None || written <= 0 || static_cast<std::uint64_t>(written) > kMaxCheckedBytes)
+        return;
+    if (!checker_) checker_ = std::make_unique<ContentChecker>();
+    WrittenFile bytes(fd);
+    StopRequest stop(session_.stopRequest);
+    const CheckResult r = checker_->Check(kind, bytes, static_cast<std::uint64_t>(written), &stop);
+    last_.content = r.state;
+    last_.contentDamage = DamageText(r, session_.texts);
 }
 
 void Recovery::RestoreTimes(const FileInfo& record, int fd) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,13 +13,14 @@
 #include "app/OutputFile.h"
 #include "base/ReadResult.h"
 #include "engine/DataSink.h"
+#include "engine/FileInfo.h"
 
 namespace dorvane {
 
+class ContentChecker;
 class DataReaders;
 class DiskLayout;
 class Session;
-struct FileInfo;
 
 enum class PromptIcon { Warning, Question };
 
@@ -52,6 +54,8 @@ struct RecoveredFile {
     std::int64_t bytes = 0;    // bytes the output file holds
     std::string sha256;        // of those bytes; empty when not known (a write failed)
     std::vector<ByteRun> runs; // where its bytes lay on the device, as far as its reader knows
+    ContentState content = ContentState::Unchecked; // what the content check found
+    std::string contentDamage;                      // what failed (damaged only)
 };
 
 struct RecoveryOptions {
@@ -67,6 +71,7 @@ bool ConfirmRecoveryTarget(Session& session, RecoveryPrompts& prompts, const Dis
 class Recovery {
   public:
     Recovery(Session& session, const DataReaders& readers, RecoveryPrompts& prompts, RecoveryOptions options);
+    ~Recovery();
 
     // Recovers every checked record of the catalogue in catalogue order; returns the
     // selected total left afterwards (the sizes of the records not reached).
@@ -87,6 +92,9 @@ class Recovery {
 
   private:
     void RestoreTimes(const FileInfo& record, int fd);
+    // The content check of a file written whole, read back from its output file; a file
+    // checked by its scan keeps that scan's finding.
+    void CheckContent(const FileInfo& record, int fd, std::int64_t written);
     void LogResult(int code, const std::string& outputPath, const std::string& error);
     void SetBar(int percent);
     void NotifySelectAll();
@@ -98,6 +106,7 @@ class Recovery {
     RecoveryCounters counters_;
     OutputFiles outputs_;
     std::vector<std::uint8_t> buffer_;
+    std::unique_ptr<ContentChecker> checker_; // made for the first file it checks
     RecoveredFile last_;
     int bar_ = 0;
     bool panelShown_ = false;

@@ -6,6 +6,7 @@
 #include "base/JsonObject.h"
 #include "base/Utf8.h"
 #include "cli/BodyFile.h"
+#include "content/ContentCheck.h"
 #include "engine/DateText.h"
 #include "view/FileTypeTable.h"
 
@@ -73,6 +74,13 @@ std::pair<std::string, std::string> DiskFolderAndName(const FileInfo& f) {
     return {p.substr(0, slash + 1), p.substr(slash + 1)};
 }
 
+// "Verified", or "Damaged: JPEG ends at row 412 of 768".
+std::string ContentColumnText(const FileInfo& f, const Texts& texts) {
+    std::string text = ContentStateText(f.Content, texts);
+    if (f.ContentDamage) text += ": " + PrintableUtf8(*f.ContentDamage);
+    return text;
+}
+
 } // namespace
 
 std::size_t PrintFoundFiles(Session& session, const FileTypeTable& table, OutputFormat format,
@@ -101,6 +109,11 @@ std::size_t PrintFoundFiles(Session& session, const FileTypeTable& table, Output
             obj.Texts("categories", CategoryNames(f, table));
             obj.Text("condition", ConditionText(f.Condition, session.texts));
             obj.Number("condition_value", f.Condition);
+            obj.Text("content", ContentStateName(f.Content));
+            if (f.ContentDamage)
+                obj.Text("content_damage", *f.ContentDamage);
+            else
+                obj.Null("content_damage");
             obj.Text("created", IsoDateTime(f.Created, f.Source, offset));
             if (f.DiskPath) {
                 const auto [diskFolder, diskName] = DiskFolderAndName(f);
@@ -135,28 +148,29 @@ std::size_t PrintFoundFiles(Session& session, const FileTypeTable& table, Output
         std::fputs(first ? "]\n" : "\n]\n", out);
     } else if (format == OutputFormat::Csv) {
         std::fprintf(out, "name,folder,size,condition,condition_value,created,modified,source,record_id,"
-                          "categories,group,disk_name,disk_folder,time_zone\n");
+                          "categories,group,disk_name,disk_folder,time_zone,content,content_damage\n");
         for (auto pos : rows) {
             const FileInfo& f = cat.At(pos);
             const auto [diskFolder, diskName] = DiskFolderAndName(f);
-            fmt::print(out, "{},{},{},{},{},{},{},{},{},{},{},{},{},{}\n", CsvField(f.Name),
+            fmt::print(out, "{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{}\n", CsvField(f.Name),
                        CsvField(f.FolderText()), f.Size, CsvField(ConditionText(f.Condition, session.texts)),
                        f.Condition, IsoDateTime(f.Created, f.Source, offset),
                        IsoDateTime(f.Modified, f.Source, offset), SourceName(f.Source), f.RecordId,
                        CsvField(JoinCategories(CategoryNames(f, table))),
                        CsvField(std::string(table.GroupNameOf(f.TypeIndex))), CsvField(diskName),
-                       CsvField(diskFolder), TimeZoneName(f));
+                       CsvField(diskFolder), TimeZoneName(f), ContentStateName(f.Content),
+                       CsvField(f.ContentDamage ? *f.ContentDamage : std::string()));
         }
     } else {
         std::fprintf(out, "%s\n",
-                     fmt::format("{:<40} {:<40} {:>12} {:<12} {:<19}", "Filename", "Path", "Size", "Status",
-                                 "Modified")
+                     fmt::format("{:<40} {:<40} {:>12} {:<12} {:<19} {}", "Filename", "Path", "Size",
+                                 "Status", "Modified", "Content")
                          .c_str());
         for (auto pos : rows) {
             const FileInfo& f = cat.At(pos);
-            fmt::print(out, "{:<40} {:<40} {:>12} {:<12} {:<19}\n", PrintableUtf8(f.Name),
+            fmt::print(out, "{:<40} {:<40} {:>12} {:<12} {:<19} {}\n", PrintableUtf8(f.Name),
                        PrintableUtf8(f.FolderText()), f.Size, ConditionText(f.Condition, session.texts),
-                       FormatLocalDateTime(f.Modified));
+                       FormatLocalDateTime(f.Modified), ContentColumnText(f, session.texts));
         }
     }
     return rows.size();
