@@ -1,12 +1,15 @@
 #include "app/Recovery.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
+#include <string_view>
 #include <unistd.h>
 
 #include "app/SafeName.h"
 #include "app/SameDisk.h"
 #include "app/Session.h"
+#include "app/SourceGuard.h"
 #include "base/MessageIds.h"
 #include "content/ContentCheck.h"
 #include "engine/BoundedSink.h"
@@ -20,6 +23,8 @@ namespace dorvane {
 namespace {
 
 constexpr std::size_t kWriteBuffer = 1 << 20;
+// The name an encrypted file's raw import stream gets after the file's own.
+constexpr std::string_view kEfsRawSuffix = ".efsraw";
 
 // Sizes come from disk; a hostile one must not overflow the run's totals.
 std::int64_t SatAdd(std::int64_t a, std::int64_t b) {
@@ -81,10 +86,32 @@ class StopRequest final : public WalkGuard {
 
 } // namespace
 
+std::shared_ptr<const SourceGuard> GuardOfCheckedRecords(const Session& session) {
+    auto guard = std::make_shared<SourceGuard>();
+    std::array<bool, 256> seen{};
+    const Catalogue& cat = session.catalogue;
+    for (std::size_t i = 0, n = cat.Count(); i < n; ++i) {
+        const FileInfo& r = cat.At(i);
+        if (r.Selected != 1 || seen[r.DriveIndex] || r.DriveIndex >= session.drives.size()) continue;
+        seen[r.DriveIndex] = true;
+        const DriveInfo& d = session.drives[r.DriveIndex];
+        guard->AddSource(d.DeviceName);
+        if (!d.PhysicalPath.empty()) guard->AddSource(d.PhysicalPath);
+    }
+    return guard;
+}
+
 bool ConfirmRecoveryTarget(Session& session, RecoveryPrompts& prompts, const DiskLayout& layout) {
     const std::string target = Trim(session.settings.targetFolder);
     if (target.empty()) {
         prompts.Warn(session.Msg(msg::SpecifyDestination), session.texts.ProductName());
+        return false;
+    }
+    // Writing into what is being recovered from would destroy the evidence: never asked,
+    // refused.
+    if (const auto touch = GuardOfCheckedRecords(session)->Touches(target)) {
+        prompts.Warn(session.Msg(msg::TargetInSource, target + " " + touch->Text()),
+                     session.texts.ProductName());
         return false;
     }
     if (TargetOnCheckedDisk(target, session, layout))
@@ -130,6 +157,7 @@ std::int64_t Recovery::RecoverChecked() {
         return cat.SelectedBytes();
     }
 
+    outputs_.Guard(GuardOfCheckedRecords(session_));
     prompts_.ShowProgressPanel(true);
     panelShown_ = true;
     SetBar(0);
@@ -139,8 +167,11 @@ std::int64_t Recovery::RecoverChecked() {
     for (const std::size_t pos : checked) {
         if (session_.stopRequest) break;
         FileInfo& r = cat.At(pos);
-        if (RecoverOne(r, session_.settings.keepFolderStructure) == kReadOk)
+        const int code = RecoverOne(r, session_.settings.keepFolderStructure);
+        if (code == kReadOk)
             ++counters_.Written;
+        else if (code == kReadEfsRawSaved)
+            ++counters_.RawStreams;
         else
             ++counters_.Failed;
         if (r.Content == ContentState::Unchecked && last_.content != ContentState::Unchecked) {
@@ -185,6 +216,7 @@ int Recovery::RecoverOne(const FileInfo& record, bool keepFolders) {
     last_.path = out.path;
 
     int code = kReadOk;
+    bool rawStream = false;
     std::int64_t written = 0;
     std::string sha256;
     std::vector<ByteRun> runs;
@@ -201,40 +233,51 @@ int Recovery::RecoverOne(const FileInfo& record, bool keepFolders) {
             // No file holds more than the volume it came from, whatever its record says.
             BoundedSink bounded(sink, ctx.source && ctx.source->Length() > 0 ? ctx.source->Length() : -1);
             code = readers_.Read(ctx, record, bounded, true);
+            // The raw stream of an encrypted file is written like any file; only its name
+            // and log line differ.
+            rawStream = code == kReadEfsRawSaved;
+            if (rawStream) code = kReadOk;
             if (bounded.Overrun() && (code == kReadOk || code == kReadWriteFailed)) code = kReadVolumeError;
         }
         // A reader that missed a failed write must not report the file as restored.
         if (!file.Flush() && code == kReadOk) code = kReadWriteFailed;
-        written = file.Written();
+        // What reached the file, not what the reader handed over (a full disk takes less).
+        written = file.OnDisk();
         if (options_.onRecovered && !file.Failed()) sha256 = hashing.HexDigest();
         runs = hashing.Runs();
-    }
-    // A stop or data that could not be decoded leaves an empty file: none of its bytes
-    // can be trusted to be the file's.
-    if (code == kReadStopped || code == kReadCompressedCorrupt || code == kReadRecordNotFound ||
-        code == kReadDataNotFound || code == kReadRecordBroken) {
-        if (::ftruncate(out.fd.Get(), 0) == 0) {
-            written = 0;
-            runs.clear();
-            if (options_.onRecovered) sha256 = Sha256Hex({});
-        } else {
-            sha256.clear(); // what is left of it is not known
-        }
     }
     if (code == kReadOk) CheckContent(record, out.fd.Get(), written);
     if (code == kReadOk && session_.settings.restoreTimestamps) RestoreTimes(record, out.fd.Get());
     if (::close(out.fd.Release()) != 0 && code == kReadOk) code = kReadWriteFailed;
-    // A file whose reader failed stays as far as it was written, under a name that says
-    // its bytes are not all real.
-    if (code != kReadOk && written > 0) {
-        if (!outputs_.MarkPartial(out, error)) session_.Log(error, LogKind::Warning);
+    // A stop, or data that could not be decoded: none of the bytes written can be trusted
+    // to be the file's. Such a file, and one that holds no byte, is removed; any other
+    // that failed stays as far as it was written, under its ".partial" name.
+    const bool untrusted = code == kReadStopped || code == kReadCompressedCorrupt ||
+                           code == kReadRecordNotFound || code == kReadDataNotFound ||
+                           code == kReadRecordBroken;
+    std::string logged = out.path;
+    if (code == kReadOk) {
+        // The raw stream of an encrypted file takes a name that says what it holds.
+        if (rawStream) out.wanted = SuffixedName(out.wanted, kEfsRawSuffix);
+        if (!outputs_.Finish(out, error))
+            code = kReadCreateFailed;
+        else if (rawStream)
+            code = kReadEfsRawSaved;
+        logged = out.path;
+    } else if (untrusted || written == 0) {
+        outputs_.Discard(out);
+        logged = out.intended;
+        written = 0;
+        sha256.clear();
+        runs.clear();
     }
     last_.path = out.path;
     last_.code = code;
     last_.bytes = written;
     last_.sha256 = std::move(sha256);
     last_.runs = std::move(runs);
-    LogResult(code, out.path, {});
+    counters_.BytesWritten = SatAdd(counters_.BytesWritten, written);
+    LogResult(code, logged, error);
     if (code == kReadOk && last_.content == ContentState::Damaged)
         session_.Log(session_.Msg(msg::DamagedContentLog, last_.contentDamage), LogKind::Warning);
     return code;
@@ -276,6 +319,10 @@ void Recovery::ReportRecoveryProgress(std::int64_t outputSize) {
 void Recovery::LogResult(int code, const std::string& path, const std::string& error) {
     const Session& s = session_;
     std::string line;
+    // A file that did not come back is an error, whatever else is left out of the log.
+    const LogKind kind = code == kReadOk || code == kReadEfsRawSaved ? LogKind::Info
+                         : code == kReadStopped                      ? LogKind::Warning
+                                                                     : LogKind::Error;
     switch (code) {
     case kReadOk:
         line = s.Msg(msg::RestoredSuccessfully, path);
@@ -322,11 +369,14 @@ void Recovery::LogResult(int code, const std::string& path, const std::string& e
     case kReadInconsistent:
         line = s.Msg(msg::CorruptedFile, path);
         break;
+    case kReadEfsRawSaved:
+        line = s.Msg(msg::EfsRawSaved, path);
+        break;
     default: // kReadVolumeError, and any code a reader should not return
         line = s.Msg(msg::ErrorWithText, s.Msg(msg::ReadError) + ": " + path);
         break;
     }
-    session_.Log(line);
+    session_.Log(line, kind);
 }
 
 std::optional<RecoveryCounters> StartRecovery(Session& session, const DataReaders& readers,

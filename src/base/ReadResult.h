@@ -21,6 +21,7 @@ enum ReadResult : int {
     kReadNoNtdll = 13, // never happens here; kept for the numbering
     kReadCompressionUnsupported = 14,
     kReadInconsistent = 15, // the data read contradicts itself
+    kReadEfsRawSaved = 16,  // an encrypted file written as its raw import stream, not decrypted
 };
 
 } // namespace dorvane

@@ -8,8 +8,10 @@
 #include "engine/FileInfo.h"
 #include "engine/ScanContext.h"
 #include "ntfs/DataStream.h"
+#include "ntfs/EfsRestore.h"
 #include "ntfs/ExtractTarget.h"
 #include "ntfs/Lznt1.h"
+#include "ntfs/MftRecord.h"
 #include "ntfs/NtfsLayout.h"
 #include "ntfs/NtfsVolume.h"
 
@@ -106,7 +108,7 @@ int WriteDataStream(ClusterSource& volume, const DataStream& stream, ExtractTarg
 
 int ExtractStream(ScanContext& ctx, ClusterSource& volume, const DataStream& stream, const FileInfo& file,
                   DataSink& sink) {
-    // Encrypted data needs the EFS import, which this platform does not have.
+    // Ciphertext is no file's content; ReadEncryptedFile deals with it.
     if (file.Encrypted) return kNtfsEncrypted;
     // A stream that lost an extent, or whose size its record or its runs cannot hold, is
     // damage: nothing of it is written as if it were the file.
@@ -133,7 +135,7 @@ int ExtractStream(ScanContext& ctx, ClusterSource& volume, const DataStream& str
     return result;
 }
 
-int ExtractNtfsFile(ScanContext& ctx, const FileInfo& file, DataSink& sink) {
+int ExtractNtfsFile(ScanContext& ctx, const FileInfo& file, DataSink& sink, bool recovery) {
     try {
         NtfsVolume volume(&ctx);
         switch (volume.Open(false)) {
@@ -152,14 +154,23 @@ int ExtractNtfsFile(ScanContext& ctx, const FileInfo& file, DataSink& sink) {
         if (!reader.Collect(static_cast<std::uint32_t>(file.RecordId),
                             ByteReader(record.data(), record.size()), stream))
             return kNtfsNoData;
+        if (file.Encrypted) {
+            const auto base = static_cast<std::uint32_t>(file.RecordId);
+            const ExtensionFetch fetch = [&](std::uint32_t n, std::vector<std::uint8_t>& out) {
+                return n != base && volume.ReadFileRecordDirect(n, out) &&
+                       ByteReader(out.data(), out.size()).u32(record::kBaseRecord) == base;
+            };
+            return ReadEncryptedFile(ctx, volume, stream, ByteReader(record.data(), record.size()), fetch,
+                                     sink, recovery);
+        }
         return ExtractStream(ctx, volume, stream, file, sink);
     } catch (const std::exception&) {
         return kNtfsReadFailed;
     }
 }
 
-int ReadNtfsFileData(ScanContext& ctx, const FileInfo& file, DataSink& sink, bool /*recovery*/) {
-    return ExtractNtfsFile(ctx, file, sink);
+int ReadNtfsFileData(ScanContext& ctx, const FileInfo& file, DataSink& sink, bool recovery) {
+    return ExtractNtfsFile(ctx, file, sink, recovery);
 }
 
 } // namespace dorvane

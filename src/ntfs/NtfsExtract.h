@@ -2,7 +2,8 @@
 // Writing a found NTFS file's unnamed data stream: the NTFS reader of recovery and
 // preview. Result codes are recovery's (0 written, 1 stopped, 2 no MFT, 3 target full,
 // 6 read failure, 7 encrypted, 8 volume not opened, 9 no record, 10 no data, 11 broken
-// run list, 12 corrupt compressed unit).
+// run list, 12 corrupt compressed unit, 16 an encrypted file written as its raw import
+// stream).
 
 #include <cstdint>
 
@@ -28,12 +29,14 @@ enum NtfsResult : int {
     kNtfsNoData = 10,
     kNtfsRecordBroken = 11,
     kNtfsBadCompression = 12,
+    kNtfsEfsRawSaved = 16,
 };
 
 // The reader for found files of the NTFS Default scan (source kind 3): re-opens the
-// volume of ctx's drive and writes exactly Size bytes on success.
+// volume of ctx's drive and writes exactly Size bytes on success. An encrypted file is
+// written as its raw import stream only for a recovery (see ReadEncryptedFile).
 int ReadNtfsFileData(ScanContext& ctx, const FileInfo& file, DataSink& sink, bool recovery);
-int ExtractNtfsFile(ScanContext& ctx, const FileInfo& file, DataSink& sink);
+int ExtractNtfsFile(ScanContext& ctx, const FileInfo& file, DataSink& sink, bool recovery = false);
 
 // The stream is not what its records say: an extent is missing, a resident value runs past
 // its record, or its size is more than its runs (or, unless sparse or compressed, the
