@@ -12,6 +12,7 @@
 #include "app/Session.h"
 #include "app/SourceGuard.h"
 #include "base/MessageIds.h"
+#include "content/ContentCheck.h"
 #include "engine/BoundedSink.h"
 #include "engine/DataReaders.h"
 #include "engine/FileSink.h"
@@ -54,6 +55,35 @@ std::string Trim(const std::string& s) {
     if (first == std::string::npos) return {};
     return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
 }
+
+// An output file just written, read back for its content check.
+class WrittenFile final : public ContentSource {
+  public:
+    explicit WrittenFile(int fd) : fd_(fd) {}
+    std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
+        std::size_t done = 0;
+        while (done < out.size()) {
+            const ssize_t n =
+                ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+            if (n <= 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        return done;
+    }
+
+  private:
+    int fd_;
+};
+
+// A stop request ends a long check, which then tells nothing.
+class StopRequest final : public WalkGuard {
+  public:
+    explicit StopRequest(const std::atomic<bool>& stop) : stop_(stop) {}
+    bool GiveUp(std::uint64_t) override { return stop_; }
+
+  private:
+    const std::atomic<bool>& stop_;
+};
 
 } // namespace
 
@@ -100,6 +130,8 @@ Recovery::Recovery(Session& session, const DataReaders& readers, RecoveryPrompts
                    RecoveryOptions options)
     : session_(session), readers_(readers), prompts_(prompts), options_(options), inputs_(session.Inputs()),
       reporter_(&session.Reporter()), outputs_(inputs_.settings.targetFolder), buffer_(kWriteBuffer) {}
+
+Recovery::~Recovery() = default;
 
 void Recovery::SetBar(int percent) {
     bar_ = percent;
@@ -179,6 +211,11 @@ void Recovery::RecoverRecords(const std::vector<std::size_t>& checked, TScanThre
             ++counters_.RawStreams;
         else
             ++counters_.Failed;
+        if (r.Content == ContentState::Unchecked && last_.content != ContentState::Unchecked) {
+            r.Content = last_.content;
+            if (!last_.contentDamage.empty())
+                r.ContentDamage = std::make_shared<const std::string>(last_.contentDamage);
+        }
         if (options_.onRecovered) {
             last_.position = pos;
             options_.onRecovered(last_);
@@ -249,6 +286,7 @@ int Recovery::RecoverOne(const FileInfo& record, bool keepFolders) {
         if (options_.onRecovered && !file.Failed()) sha256 = hashing.HexDigest();
         runs = hashing.Runs();
     }
+    if (code == kReadOk) CheckContent(record, out.fd.Get(), written);
     if (code == kReadOk && inputs_.settings.restoreTimestamps) RestoreTimes(record, out.fd.Get());
     if (::close(out.fd.Release()) != 0 && code == kReadOk) code = kReadWriteFailed;
     // A stop, or data that could not be decoded: none of the bytes written can be trusted
@@ -280,7 +318,26 @@ int Recovery::RecoverOne(const FileInfo& record, bool keepFolders) {
     last_.runs = std::move(runs);
     counters_.BytesWritten = SatAdd(counters_.BytesWritten, written);
     LogResult(code, logged, error);
+    if (code == kReadOk && last_.content == ContentState::Damaged)
+        Log(session_.Msg(msg::DamagedContentLog, last_.contentDamage), LogKind::Warning);
     return code;
+}
+
+void Recovery::CheckContent(const FileInfo& record, int fd, std::int64_t written) {
+    if (record.Content != ContentState::Unchecked) {
+        last_.content = record.Content;
+        if (record.ContentDamage) last_.contentDamage = *record.ContentDamage;
+        return;
+    }
+    const ContentKind kind = KindOfName(record.Name);
+    if (kind == ContentKind::None || written <= 0 || static_cast<std::uint64_t>(written) > kMaxCheckedBytes)
+        return;
+    if (!checker_) checker_ = std::make_unique<ContentChecker>();
+    WrittenFile bytes(fd);
+    StopRequest stop(session_.stopRequest);
+    const CheckResult r = checker_->Check(kind, bytes, static_cast<std::uint64_t>(written), &stop);
+    last_.content = r.state;
+    last_.contentDamage = DamageText(r, session_.texts);
 }
 
 void Recovery::RestoreTimes(const FileInfo& record, int fd) {

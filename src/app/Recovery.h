@@ -14,13 +14,14 @@
 #include "app/Session.h"
 #include "base/ReadResult.h"
 #include "engine/DataSink.h"
+#include "engine/FileInfo.h"
 
 namespace dorvane {
 
+class ContentChecker;
 class DataReaders;
 class DiskLayout;
 class TScanThread;
-struct FileInfo;
 
 enum class PromptIcon { Warning, Question };
 
@@ -55,6 +56,8 @@ struct RecoveredFile {
     std::int64_t bytes = 0;    // bytes the output file holds (0 when none is kept)
     std::string sha256;        // of those bytes; empty when not known (a write failed)
     std::vector<ByteRun> runs; // where its bytes lay on the device, as far as its reader knows
+    ContentState content = ContentState::Unchecked; // what the content check found
+    std::string contentDamage;                      // what failed (damaged only)
 };
 
 struct RecoveryOptions {
@@ -75,6 +78,7 @@ bool ConfirmRecoveryTarget(Session& session, RecoveryPrompts& prompts, const Dis
 class Recovery {
   public:
     Recovery(Session& session, const DataReaders& readers, RecoveryPrompts& prompts, RecoveryOptions options);
+    ~Recovery();
 
     // Recovers every checked record of the catalogue in catalogue order, reading and
     // writing on the scan thread while this thread serves its reports (and its events);
@@ -99,6 +103,9 @@ class Recovery {
     // The run's loop, on the worker: the window's share of each record through thread.
     void RecoverRecords(const std::vector<std::size_t>& checked, TScanThread& thread);
     void RestoreTimes(const FileInfo& record, int fd);
+    // The content check of a file written whole, read back from its output file; a file
+    // checked by its scan keeps that scan's finding.
+    void CheckContent(const FileInfo& record, int fd, std::int64_t written);
     void LogResult(int code, const std::string& outputPath, const std::string& error);
     void Log(const std::string& text, LogKind kind = LogKind::Info, bool box = false);
     void SetBar(int percent);
@@ -116,6 +123,7 @@ class Recovery {
     RecoveryCounters counters_;
     OutputFiles outputs_;
     std::vector<std::uint8_t> buffer_;
+    std::unique_ptr<ContentChecker> checker_; // made for the first file it checks
     RecoveredFile last_;
     int bar_ = 0;
     bool panelShown_ = false;

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 
 #include "WindowRig.h"
@@ -22,6 +23,7 @@
 #include "ui/FileListModel.h"
 #include "ui/FileListView.h"
 #include "ui/LinkBar.h"
+#include "ui/ListColumns.h"
 #include "ui/PreviewPane.h"
 #include "ui/QtPreviewTarget.h"
 #include "ui/StatusPanel.h"
@@ -76,6 +78,17 @@ class WindowTest final : public QObject {
         QCOMPARE(w.Model()->index(row, 3).data().toString(), QStringLiteral("5 Kb"));
         QCOMPARE(w.Model()->index(row, 1).data().toString(), QStringLiteral("C:\\Photos\\"));
         QCOMPARE(w.Model()->index(1, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(239, 243, 254));
+        // What the content check found: nothing yet for a file system's files; a damaged
+        // file says what failed, in the cell and its tip.
+        QCOMPARE(w.Model()->headerData(kColContent, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Content"));
+        QCOMPARE(w.Model()->index(row, kColContent).data().toString(), QStringLiteral("Unchecked"));
+        FileInfo& gif =
+            rig.session.catalogue.At(rig.session.catalogue.ViewRows()[static_cast<std::size_t>(row)]);
+        gif.Content = ContentState::Damaged;
+        gif.ContentDamage = std::make_shared<const std::string>("GIF ends before its trailer");
+        const QString damaged = QStringLiteral("Damaged: GIF ends before its trailer");
+        QCOMPARE(w.Model()->index(row, kColContent).data().toString(), damaged);
+        QCOMPARE(w.Model()->index(row, kColContent).data(Qt::ToolTipRole).toString(), damaged);
         // Trees: the drive with its folders, the file types by category.
         QTreeWidgetItem* root = w.FolderTree()->topLevelItem(0);
         QCOMPARE(root->childCount(), 1);
