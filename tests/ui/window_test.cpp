@@ -80,7 +80,8 @@ class WindowTest final : public QObject {
         QCOMPARE(w.Model()->index(1, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(239, 243, 254));
         // What the content check found: nothing yet for a file system's files; a damaged
         // file says what failed, in the cell and its tip.
-        QCOMPARE(w.Model()->headerData(kColContent, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Content"));
+        QCOMPARE(w.Model()->headerData(kColContent, Qt::Horizontal, Qt::DisplayRole).toString(),
+                 QStringLiteral("Content"));
         QCOMPARE(w.Model()->index(row, kColContent).data().toString(), QStringLiteral("Unchecked"));
         FileInfo& gif =
             rig.session.catalogue.At(rig.session.catalogue.ViewRows()[static_cast<std::size_t>(row)]);
