@@ -512,4 +512,13 @@ constexpr int PdfNoXref = 1131;              // "PDF has no cross-reference tabl
 constexpr int PdfObjectMisplaced = 1132;     // "PDF object %s is not where the cross-reference table says"
 constexpr int PdfXrefUnreadable = 1133;      // "PDF cross-reference stream cannot be read"
 
+// The desktop program on this platform, 1150..1179 (our wording).
+constexpr int FolderToScan = 1150;       // "Folder to scan: %s" (%s: folder, with its device or image)
+constexpr int FolderOnNoDrive = 1151;    // "%s is not inside a drive of the list ..." (%s: folder)
+constexpr int ChooseTargetFolder = 1152; // "Choose the folder for recovered files"
+constexpr int FoundFilesList = 1153;     // "Found files"
+constexpr int OpenFailed = 1154;         // "%s could not be opened: ..." (%s: address or folder)
+constexpr int FilterDateHint = 1155;     // "Enter a day from 1980-01-01 on, as YYYY-MM-DD."
+constexpr int PreviewPaneName = 1157;    // "Preview"
+
 } // namespace dorvane::msg

@@ -559,6 +559,16 @@ constexpr TextEntry kTexts[] = {
     T(msg::PdfNoXref, "PDF has no cross-reference table"),
     T(msg::PdfObjectMisplaced, "PDF object %s is not where the cross-reference table says"),
     T(msg::PdfXrefUnreadable, "PDF cross-reference stream cannot be read"),
+
+    // The desktop program on this platform.
+    T(msg::FolderToScan, "Folder to scan: %s"),
+    T(msg::FolderOnNoDrive, "%s is not inside a drive of the list, so it is not scanned. Mount its volume or "
+                            "open its disk image, then name the folder again."),
+    T(msg::ChooseTargetFolder, "Choose the folder for recovered files"),
+    T(msg::FoundFilesList, "Found files"),
+    T(msg::OpenFailed, "%s could not be opened: no program on this system opens it (xdg-open)."),
+    T(msg::FilterDateHint, "Enter a day from 1980-01-01 on, as YYYY-MM-DD."),
+    T(msg::PreviewPaneName, "Preview"),
 };
 
 constexpr bool StrictlyAscending() {

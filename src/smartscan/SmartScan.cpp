@@ -123,6 +123,8 @@ int SmartScan(ScanContext& ctx, const SmartScanHooks& hooks) {
         loop.SetResidentFileProbe(probe.get());
         CatalogueSink sink(ctx);
         if (length > 0) loop.Run(disk, {disk.PartitionStart(), length, ctx.drive.BytesPerCluster}, sink);
+        // The loop tells the count once a second: the last line gives the final one.
+        sink.FilesFound(ctx.catalogue.Count());
 
         if (disk.Damage().UnreadableSectors > 0) ctx.Log(ctx.Msg(msg::ReadError), LogKind::Warning);
         ctx.Log(ElapsedText(ctx, std::chrono::steady_clock::now() - started));

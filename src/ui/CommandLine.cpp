@@ -64,8 +64,9 @@ std::string CommandLineHelp() {
            "Get deleted files back from FAT and NTFS drives, disks and disk images.\n"
            "\n"
            "  IMAGE, -i IMAGE   add a disk image or device as a drive and check it\n"
-           "  -f FOLDER         scan for files once in FOLDER ('D:\\Photos'); the scan wizard\n"
-           "                    opens for it, or a running window takes it over\n"
+           "  -f FOLDER         scan for files in FOLDER ('/media/ann/USB/Photos' or\n"
+           "                    'D:\\Photos'); the scan wizard opens for it, in the running\n"
+           "                    window when there is one\n"
            "  /A, /Admin        show the \"Read 1st Sector\" diagnostic\n"
            "  /N                start without the splash window\n"
            "  /RS FILE          read the program's texts from a translation file first\n"
@@ -74,13 +75,6 @@ std::string CommandLineHelp() {
            "\n"
            "Reading the machine's own disks needs root or the disk group; images need no rights.\n"
            "See dorvane(1) and dorvane-cli(1).\n";
-}
-
-std::string QueuedFolderText(std::string folder) {
-    for (char& c : folder)
-        if (c == '/') c = '\\';
-    if (folder.empty() || folder.back() != '\\') folder += '\\';
-    return folder;
 }
 
 } // namespace dorvane::ui

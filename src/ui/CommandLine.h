@@ -31,7 +31,4 @@ StartupOptions ParseCommandLine(const std::vector<std::string>& args, const Path
 // What "--help" prints.
 std::string CommandLineHelp();
 
-// A queued folder as the analysers compare it: "/" as "\", ending with "\".
-std::string QueuedFolderText(std::string folder);
-
 } // namespace dorvane::ui

@@ -1,7 +1,6 @@
 #include "ui/DialogHooks.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QUrl>
 
 #include "app/Session.h"
@@ -19,7 +18,7 @@
 namespace dorvane::ui {
 
 DialogHooks::DialogHooks(Ttool& window, Session& session, TfSplash* splash)
-    : openFolder([](const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); }),
+    : openFolder([&window](const QString& folder) { window.OpenExternal(QUrl::fromLocalFile(folder)); }),
       window_(window), session_(session), splash_(splash) {
     connect(&window_, &Ttool::SettingsRequested, this, &DialogHooks::ShowSettings);
     connect(&window_, &Ttool::FilterRequested, this, &DialogHooks::ShowFilter);
@@ -31,6 +30,7 @@ DialogHooks::DialogHooks(Ttool& window, Session& session, TfSplash* splash)
             [this](qlonglong written, qlonglong, qlonglong rawStreams) {
                 ShowRecoverySummary(written, rawStreams);
             });
+    connect(&window_, &Ttool::FoldersHandedOver, this, &DialogHooks::OfferFolders);
     window_.exitReminder = [this] { return AskReminder(); };
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) RaiseOpenDialogs();
@@ -107,6 +107,12 @@ void DialogHooks::RaiseOpenDialogs() {
                        static_cast<QWidget*>(recoverySummary_.data()), static_cast<QWidget*>(wizard_)})
         if (w && w->isVisible()) w->raise();
 }
+void DialogHooks::OfferFolders(const std::vector<std::string>& folders) {
+    const std::vector<std::string> before = session_.queuedFolders;
+    session_.queuedFolders.insert(session_.queuedFolders.end(), folders.begin(), folders.end());
+    if (!RunWizard(false)) session_.queuedFolders = before;
+}
+
 bool DialogHooks::RunWizard(bool atStart) {
     if (window_.Busy() || wizardRunning_) return false;
     wizardRunning_ = true;

@@ -39,6 +39,9 @@ class DialogHooks final : public QObject {
     // delayed-action timer, with the settings put back afterwards. atStart: a cancelled
     // wizard ends the program. True when the wizard was finished.
     bool RunWizard(bool atStart);
+    // A second start handed these folders over: the wizard offers a scan of them. Cancelled,
+    // the window keeps everything as it was, its queued folders too.
+    void OfferFolders(const std::vector<std::string>& folders);
     void ShowScanSummary(qlonglong files);
     // rawStreams: encrypted files written as their raw stream, told apart.
     void ShowRecoverySummary(qlonglong written, qlonglong rawStreams = 0);

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyle>
 #include <algorithm>
 
 #include "ui/ListColumns.h"
@@ -25,6 +26,8 @@ FileListView::FileListView(QWidget* parent) : QTableView(parent) {
     setWordWrap(false);
     setCornerButtonEnabled(false);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Tab goes on to the next control; the arrows walk the rows.
+    setTabKeyNavigation(false);
     verticalHeader()->hide();
     // Fixed row heights: the view never measures rows, whatever their number.
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -64,20 +67,36 @@ void FileListView::ApplyColumns() {
     h->setSectionResizeMode(kColPath, QHeaderView::Interactive);
     h->resizeSection(kColName, nameWidth_);
     h->resizeSection(kColPath, pathWidth_);
-    // The fixed widths are for the classic 8-point font; a larger system font widens the
-    // date columns so that a whole date fits.
-    const int dateWidth = fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00")) + 16;
+    // The set widths are for the classic 8-point font and English: a larger font or a
+    // longer word ("Overwritten" in another language) widens a column to what it shows.
+    // Each can be widened further by hand.
+    const int padding = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 8;
+    // The header's caption with its margins and the sort arrow beside it.
+    const int headerExtra = 4 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h) +
+                            style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, h) + 8;
     for (int i = 0; i < static_cast<int>(kFixedWidths.size()); ++i) {
         const int column = kColStatus + i;
-        const bool date = column == kColCreated || column == kColModified;
-        const int width = kFixedWidths[static_cast<std::size_t>(i)];
-        h->setSectionResizeMode(column, QHeaderView::Fixed);
-        h->resizeSection(column, date ? std::max(width, dateWidth) : width);
+        int width = kFixedWidths[static_cast<std::size_t>(i)];
+        for (const QString& s : samples_[static_cast<std::size_t>(column)])
+            width = std::max(width, fontMetrics().horizontalAdvance(s) + padding);
+        if (model() && column < model()->columnCount()) {
+            const QString caption = model()->headerData(column, Qt::Horizontal).toString();
+            width = std::max(width, h->fontMetrics().horizontalAdvance(caption) + headerExtra);
+        }
+        width = std::max(width, widened_[static_cast<std::size_t>(column)]);
+        h->setSectionResizeMode(column, QHeaderView::Interactive);
+        h->resizeSection(column, width);
     }
     h->setSectionResizeMode(kColFill, QHeaderView::Fixed);
     fitting_ = false;
     FitFillColumn();
     PlaceSelectAll();
+}
+
+void FileListView::SetColumnSamples(int column, const QStringList& samples) {
+    if (column < 0 || column >= kColFill) return;
+    samples_[static_cast<std::size_t>(column)] = samples;
+    if (model()) ApplyColumns();
 }
 
 void FileListView::SetSelectAllChecked(bool checked) {
@@ -142,6 +161,8 @@ void FileListView::SectionResized(int section, int, int) {
         nameColumnsChanged_ = true;
         nameWidth_ = std::max(horizontalHeader()->sectionSize(kColName), kMinNameWidth);
         pathWidth_ = std::max(horizontalHeader()->sectionSize(kColPath), kMinNameWidth);
+    } else if (section < kColFill) {
+        widened_[static_cast<std::size_t>(section)] = horizontalHeader()->sectionSize(section);
     }
     resizeSettle_.start();
     FitFillColumn();

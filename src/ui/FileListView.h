@@ -4,10 +4,13 @@
 // and the column-width rules (the last column takes what is left; the first two
 // remember their widths).
 
+#include <QStringList>
 #include <QTableView>
 #include <QTimer>
 #include <array>
 #include <optional>
+
+#include "ui/ListColumns.h"
 
 class QCheckBox;
 
@@ -27,6 +30,9 @@ class FileListView final : public QTableView {
     void ShowSort(int column, int direction);
     std::optional<int> FocusedRow() const;
     void FitFillColumn();
+    // The texts a column shows, in the current language: the column is made wide enough
+    // for the longest of them (and its header) in the list's font.
+    void SetColumnSamples(int column, const QStringList& samples);
 
   signals:
     void CheckClicked(int row, bool shift);
@@ -55,6 +61,8 @@ class FileListView final : public QTableView {
     bool fitting_ = false;
     int nameWidth_ = 0;
     int pathWidth_ = 0;
+    std::array<QStringList, kColFill> samples_;
+    std::array<int, kColFill> widened_{}; // widths the user dragged the other columns to
     int sortColumn_ = -1;
     int sortDirection_ = 0;
 };

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QToolTip>
 
 #include "app/Session.h"
 #include "base/MessageIds.h"
@@ -221,7 +222,12 @@ FilterFormState T_filterForm::ReadControls() const {
 }
 
 void T_filterForm::DateEdited(QLineEdit* edit) {
-    SetRed(edit, !ParseFilterDay(edit->text().toStdString()));
+    const bool red = !ParseFilterDay(edit->text().toStdString());
+    SetRed(edit, red);
+    if (!red) {
+        edit->setToolTip(QString());
+        edit->setAccessibleDescription(QString());
+    }
 }
 
 void T_filterForm::DateLeft(QLineEdit* edit, double& lastGood) {
@@ -232,6 +238,19 @@ void T_filterForm::DateLeft(QLineEdit* edit, double& lastGood) {
 }
 
 void T_filterForm::SetFilter() {
+    // A day shown in red is no day: setting the filter waits for one, where the user types.
+    if (dateBox_->isChecked())
+        for (QLineEdit* d : {fromDate_, toDate_})
+            if (!ParseFilterDay(d->text().toStdString())) {
+                SetRed(d, true);
+                const QString hint = QString::fromStdString(session_.Msg(msg::FilterDateHint));
+                d->setToolTip(hint);
+                d->setAccessibleDescription(hint);
+                d->setFocus();
+                d->selectAll();
+                QToolTip::showText(d->mapToGlobal(QPoint(0, d->height())), hint, d);
+                return;
+            }
     window_.Filter() = StoreFilterForm(ReadControls());
     window_.PostCode(kCodeRefreshCaptions);
     accept();

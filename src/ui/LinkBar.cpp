@@ -3,10 +3,12 @@
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "ui/AccessibleControls.h"
 #include "ui/Artwork.h"
 
 namespace dorvane::ui {
@@ -32,8 +34,15 @@ LinkBar::LinkBar(QWidget* parent) : QWidget(parent) {
 
 int LinkBar::AddLink(const QString& text) {
     auto* link = new QLabel(text, this);
+    link->setAccessibleName(text);
     link->setCursor(Qt::PointingHandCursor);
-    link->setStyleSheet(QStringLiteral("QLabel { color: white; font-weight: bold; } "
+    // Tab reaches a link (a click leaves the focus where it was); the focused one is
+    // underlined in the underline's colour.
+    link->setFocusPolicy(Qt::TabFocus);
+    MarkPressable(*link, QAccessible::Link);
+    link->setStyleSheet(QStringLiteral("QLabel { color: white; font-weight: bold; "
+                                       "border-bottom: 2px solid transparent; } "
+                                       "QLabel:focus { border-bottom-color: rgb(0,255,134); } "
                                        "QLabel:disabled { color: rgb(140,150,170); }"));
     link->installEventFilter(this);
     auto* row = static_cast<QHBoxLayout*>(layout());
@@ -44,10 +53,12 @@ int LinkBar::AddLink(const QString& text) {
 
 void LinkBar::SetText(int id, const QString& text) {
     Link(id)->setText(text);
+    Link(id)->setAccessibleName(text);
 }
 
 void LinkBar::SetLinkEnabled(int id, bool enabled) {
     Link(id)->setEnabled(enabled);
+    Link(id)->setFocusPolicy(enabled ? Qt::TabFocus : Qt::NoFocus);
     if (!enabled && underline_->isVisible() && underline_->x() == Link(id)->x()) underline_->hide();
 }
 
@@ -74,6 +85,14 @@ bool LinkBar::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Leave:
         underline_->hide();
         break;
+    case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Space) break;
+        if (link->isEnabled())
+            for (std::size_t i = 0; i < links_.size(); ++i)
+                if (links_[i] == link) emit Activated(static_cast<int>(i));
+        return true;
+    }
     case QEvent::MouseButtonRelease: {
         auto* me = static_cast<QMouseEvent*>(event);
         if (me->button() == Qt::LeftButton && link->isEnabled() &&

@@ -1,6 +1,9 @@
 #include "ui/PictureButton.h"
 
+#include <QKeyEvent>
 #include <QPainter>
+
+#include "ui/AccessibleControls.h"
 
 namespace dorvane::ui {
 
@@ -27,6 +30,17 @@ void PictureButton::paintEvent(QPaintEvent*) {
     g.setPen(Qt::white);
     g.setFont(font());
     g.drawText(rect().translated(isDown() ? 1 : 0, isDown() ? 1 : 0), Qt::AlignCenter, text());
+    if (hasFocus()) DrawFocusRing(g, rect());
+}
+
+void PictureButton::keyPressEvent(QKeyEvent* event) {
+    // Space presses it already; Enter does too, as on a dialog's buttons.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        click();
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 } // namespace dorvane::ui

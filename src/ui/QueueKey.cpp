@@ -2,7 +2,6 @@
 
 #include "app/RegFile.h"
 #include "app/Settings.h"
-#include "ui/CommandLine.h"
 
 namespace dorvane::ui {
 
@@ -31,8 +30,7 @@ std::vector<std::string> TakeQueuedFolders(const RegFile& store) {
         std::vector<std::string> names;
         for (const RegNamedValue& v : key.Values()) {
             names.push_back(v.name);
-            if (v.value.type == kRegSz && !v.value.text.empty())
-                taken.push_back(QueuedFolderText(v.value.text));
+            if (v.value.type == kRegSz && !v.value.text.empty()) taken.push_back(v.value.text);
         }
         for (const std::string& n : names)
             key.Remove(n);

@@ -18,7 +18,7 @@ namespace dorvane::ui {
 void WriteQueuedFolders(const RegFile& store, long pid,
                         const std::vector<std::pair<int, std::string>>& folders);
 
-// Every queued folder, with a trailing backslash; the key is left empty.
+// Every queued folder as it was written; the key is left empty.
 std::vector<std::string> TakeQueuedFolders(const RegFile& store);
 
 } // namespace dorvane::ui

@@ -47,6 +47,7 @@ TfmReminder::TfmReminder(QWidget* owner, const Texts& texts)
                                    .arg(t(msg::ReminderContinueClosing).toHtmlEscaped()),
                                this);
     closing->setObjectName(QStringLiteral("lnContinueClosing"));
+    closing->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     col->addWidget(closing, 0, Qt::AlignRight);
     connect(closing, &QLabel::linkActivated, this, [this] { done(kContinueClosing); });
     col->addWidget(Line(this, t(msg::ReminderUnableToFind), 28, true));

@@ -1,5 +1,6 @@
 #include "ui/Splash.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 
@@ -85,6 +86,15 @@ void TfSplash::ShowAbout(QWidget* mainWindow) {
     show();
     raise();
     activateWindow();
+}
+
+void TfSplash::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && close_->isVisible()) {
+        hide();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TfSplash::paintEvent(QPaintEvent*) {

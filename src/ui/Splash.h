@@ -31,6 +31,8 @@ class TfSplash final : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    // Esc closes the About window, as its "Close" does.
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     QPixmap background_;

@@ -45,7 +45,9 @@ StatusPanel::StatusPanel(QWidget* parent) : QWidget(parent) {
 
 void StatusPanel::SetTexts(const QString& header, const QString& progress, const QString& stop) {
     header_->setText(header);
+    log_->setAccessibleName(header);
     progressLabel_->setText(progress);
+    bar_->setAccessibleName(progress);
     stop_->setText(stop);
 }
 

@@ -1,8 +1,10 @@
 #include "ui/StepButton.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "ui/AccessibleControls.h"
 #include "ui/Artwork.h"
 #include "ui/StepButtonState.h"
 
@@ -12,6 +14,9 @@ StepButton::StepButton(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Tab reaches it; a click does not take the focus from the box being edited.
+    setFocusPolicy(Qt::TabFocus);
+    MarkPressable(*this, QAccessible::Button);
 }
 
 QSize StepButton::sizeHint() const {
@@ -25,11 +30,13 @@ void StepButton::SetState(int state) {
 void StepButton::ShowState(int state) {
     state_ = state;
     setCursor(state_ == kStepDisabled ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    setFocusPolicy(state_ == kStepDisabled ? Qt::NoFocus : Qt::TabFocus);
     update();
 }
 
 void StepButton::SetCaption(const QString& caption) {
     caption_ = caption;
+    setAccessibleName(caption);
     update();
 }
 
@@ -49,6 +56,29 @@ void StepButton::mouseReleaseEvent(QMouseEvent* event) {
         emit Clicked();
 }
 
+void StepButton::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (state_ != kStepDisabled) emit Clicked();
+        event->accept();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void StepButton::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void StepButton::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
+}
+
 void StepButton::paintEvent(QPaintEvent*) {
     QPainter g(this);
     g.drawPixmap(0, 0, art::StepPicture(state_, size()));
@@ -60,6 +90,7 @@ void StepButton::paintEvent(QPaintEvent*) {
     g.drawText(rect().translated(1, 1), Qt::AlignCenter, caption_);
     g.setPen(Qt::white);
     g.drawText(rect(), Qt::AlignCenter, caption_);
+    if (hasFocus()) DrawFocusRing(g, rect());
 }
 
 } // namespace dorvane::ui

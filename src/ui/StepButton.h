@@ -1,7 +1,7 @@
 #pragma once
 // One of the two big step buttons of the header: a picture per state (see
 // StepButtonState.h) with a bold white caption, hover pictures, and the default cursor
-// while disabled (state 6).
+// while disabled (state 6). Tab reaches it and Enter or Space presses it.
 
 #include <QWidget>
 
@@ -27,6 +27,10 @@ class StepButton final : public QWidget {
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // Enter, Return and Space press it, as a click does.
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
   private:
     void ShowState(int state);

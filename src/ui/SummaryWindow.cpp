@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "base/MessageIds.h"
+#include "base/Texts.h"
 #include "ui/DialogPlacement.h"
 #include "ui/RawPicture.h"
 #include "ui/TextLabel.h"
@@ -31,6 +33,7 @@ SummaryWindow::SummaryWindow(Ttool& window, const Texts& texts, int background, 
     background_ = RawPicture(texts, background, QSize(kWidth, kHeight));
     auto* close = new QPushButton(this);
     close->setObjectName(QStringLiteral("tbClose"));
+    close->setAccessibleName(QString::fromStdString(texts.Msg(msg::ButtonClose)));
     close->setFlat(true);
     close->setIcon(QIcon(RawPicture(texts, kPicSummaryClose, QSize(20, 20))));
     close->setIconSize(QSize(20, 20));

@@ -1,5 +1,6 @@
 #include "ui/Ttool.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -10,6 +11,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
@@ -101,13 +103,13 @@ Ttool::Ttool(Session& session, TtoolOptions options, QWidget* parent)
     connect(links_, &LinkBar::Activated, this, &Ttool::LinkActivated);
     col->addWidget(links_);
 
-    auto* split = new QSplitter(Qt::Horizontal, central);
-    split->addWidget(BuildNavigation());
-    split->addWidget(BuildFilePanel());
-    split->setStretchFactor(0, 0);
-    split->setStretchFactor(1, 1);
-    split->setSizes({260, 900});
-    col->addWidget(split, 1);
+    navSplit_ = new QSplitter(Qt::Horizontal, central);
+    navSplit_->addWidget(BuildNavigation());
+    navSplit_->addWidget(BuildFilePanel());
+    navSplit_->setStretchFactor(0, 0);
+    navSplit_->setStretchFactor(1, 1);
+    navSplit_->setSizes({260, 900});
+    col->addWidget(navSplit_, 1);
     setCentralWidget(central);
     BuildMenus();
     BuildTray();
@@ -195,10 +197,19 @@ QWidget* Ttool::BuildNavigation() {
         t->setHeaderHidden(true);
         t->setContextMenuPolicy(Qt::ActionsContextMenu);
         t->setUniformRowHeights(true);
+        // A long drive or folder text scrolls rather than being cut.
+        t->header()->setStretchLastSection(false);
+        t->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     }
     nav_->addItem(driveTree_, QString());
     nav_->addItem(typeTree_, QString());
     nav_->addItem(folderTree_, QString());
+    // The panels' title buttons take no focus of their own; Tab and Space open them.
+    for (QAbstractButton* b : nav_->findChildren<QAbstractButton*>())
+        b->setFocusPolicy(Qt::TabFocus);
+    // The frames around the trees are no stop of their own: Tab goes to the tree.
+    for (QScrollArea* frame : nav_->findChildren<QScrollArea*>())
+        frame->setFocusPolicy(Qt::NoFocus);
     connect(driveTree_, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* item) { DriveNodeClicked(item); });
     connect(folderTree_, &QTreeWidget::currentItemChanged, this,
@@ -363,6 +374,19 @@ void Ttool::RefreshCaptions() {
     nav_->setItemText(1, T(msg::PanelTypes));
     nav_->setItemText(2, T(msg::PanelFolders));
     folderTree_->setToolTip(T(msg::FolderTreeHint));
+    // Names for the controls that show no text of their own.
+    scanButton_->setAccessibleDescription(T(msg::Step1));
+    recoverButton_->setAccessibleDescription(T(msg::Step2));
+    driveTree_->setAccessibleName(T(msg::PanelDrives));
+    typeTree_->setAccessibleName(T(msg::PanelTypes));
+    folderTree_->setAccessibleName(T(msg::PanelFolders));
+    folderTree_->setAccessibleDescription(T(msg::FolderTreeHint));
+    list_->setAccessibleName(T(msg::FoundFilesList));
+    previewPane_->setAccessibleName(T(msg::PreviewPaneName));
+    list_->SelectAllBox()->setAccessibleName(T(msg::SelectAllFiles));
+    targetBox_->setAccessibleName(T(msg::RecoverSelectedTo));
+    browse_->setAccessibleName(T(msg::ChooseTargetFolder));
+    browse_->setToolTip(T(msg::ChooseTargetFolder));
     recoverTo_->setText(T(msg::RecoverSelectedTo));
     open_->setText(T(msg::OpenFolder));
     hexBox_->setText(T(msg::EnableHexPreview));
@@ -373,6 +397,17 @@ void Ttool::RefreshCaptions() {
             if (!a->isSeparator()) a->setText(T(a->data().toInt()));
     if (recovering_) undeleteAction_->setText(T(msg::RestoreSelected));
     model_->headerDataChanged(Qt::Horizontal, 0, kColumnCount - 1);
+    QStringList conditions;
+    for (int m = msg::ConditionExcellent; m <= msg::ConditionUnknown; ++m)
+        conditions << T(m);
+    list_->SetColumnSamples(kColStatus, conditions);
+    list_->SetColumnSamples(kColSize, {QString::fromStdString(FormatSize(1023 * 1024, session_.texts)),
+                                       QString::fromStdString(FormatSize(9'999'990'000, session_.texts))});
+    const QString date = QStringLiteral("0000-00-00 00:00");
+    list_->SetColumnSamples(kColCreated, {date});
+    list_->SetColumnSamples(kColModified, {date});
+    list_->SetColumnSamples(kColContent,
+                            {T(msg::ContentVerified), T(msg::ContentDamaged), T(msg::ContentUnchecked)});
     UpdateTotal();
 }
 

@@ -34,12 +34,14 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSplitter;
 class QStackedWidget;
 class QSystemTrayIcon;
 class QToolBox;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QUrl;
 
 namespace dorvane {
 class Session;
@@ -103,7 +105,18 @@ class Ttool final : public QMainWindow, private ScanView, private ScanWindow, pr
     void StartScan();     // "Start Scan" (or stop the running one)
     void StartRecovery(); // "Recover File" (or stop the running one)
     void RunOneOffScan(OneOffKind kind);
-    void TakeQueuedFolders(); // a second start handed folders over
+    // Opens an address or folder with the desktop's program for it; when none does, the
+    // log and a message say so. Tests replace the opener.
+    bool OpenExternal(const QUrl& url);
+    std::function<bool(const QUrl&)> opener;
+    // A second start handed over its queued folders (in the "Queue" key) and these images:
+    // the images are added and checked, the folders offered for a scan, once the window
+    // is idle and no dialog is open. Nothing the window holds is closed.
+    void TakeHandOver(const QStringList& images);
+    // Folders named on a command line ("D:\Photos" or a Linux path inside a mounted
+    // volume) as the drives of the list hold them; each is logged with its device or image,
+    // and one that no drive holds is left out with a message.
+    std::vector<std::string> MapFolders(const std::vector<std::string>& given);
     void ShowView(std::int32_t folderId, char driveLetter, std::uint32_t typeCode);
     // Reads the row's file on the preview thread; the pane shows it when the read is done
     // (a newer request supersedes an older one).
@@ -134,7 +147,7 @@ class Ttool final : public QMainWindow, private ScanView, private ScanWindow, pr
     // A tray balloon; the status log where there is no tray.
     void Balloon(const std::string& title, const std::string& text) { ShowBalloon(title, text); }
     // The window is closing for good: no summaries any more.
-    bool Closing() const { return closing_; }
+    bool Closing() const { return closing_ || closeWhenIdle_; }
 
     // Parts, for tests and screenshots.
     StepButton* ScanButton() const { return scanButton_; }
@@ -167,10 +180,13 @@ class Ttool final : public QMainWindow, private ScanView, private ScanWindow, pr
     void RecoverySummaryRequested(qlonglong written, qlonglong failed, qlonglong rawStreams);
     // A scan or recovery has ended and the window is idle again.
     void BecameIdle();
+    // A second start handed these folders over: offer a scan of them (the wizard).
+    void FoldersHandedOver(const std::vector<std::string>& folders);
 
   protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     // ScanView
@@ -202,6 +218,8 @@ class Ttool final : public QMainWindow, private ScanView, private ScanWindow, pr
 
     // Views and selection.
     void BuildDriveTree(bool refresh);
+    // Widens the trees' panel to the longest drive text, up to half the window.
+    void FitNavigation();
     void FolderNodeChosen(QTreeWidgetItem* item);
     void TypeNodeChosen(QTreeWidgetItem* item);
     void DriveNodeClicked(QTreeWidgetItem* item);
@@ -232,6 +250,8 @@ class Ttool final : public QMainWindow, private ScanView, private ScanWindow, pr
     void RestartAsAdmin();
     // Refreshes the drives and checks those of the devices that arrived.
     void CheckPendingDevices();
+    // What a second start handed over, once nothing is in its way.
+    void OfferHandOver();
 
     QString T(int message, std::string_view arg = {}) const;
 
@@ -257,6 +277,7 @@ class Ttool final : public QMainWindow, private ScanView, private ScanWindow, pr
     QLabel* buildLabel_ = nullptr;
     LinkBar* links_ = nullptr;
     QToolBox* nav_ = nullptr;
+    QSplitter* navSplit_ = nullptr;
     QTreeWidget* driveTree_ = nullptr;
     QTreeWidget* typeTree_ = nullptr;
     QTreeWidget* folderTree_ = nullptr;
@@ -280,10 +301,12 @@ class Ttool final : public QMainWindow, private ScanView, private ScanWindow, pr
     bool recovering_ = false;
     bool closing_ = false;
     bool closeWhenIdle_ = false;
+    bool applyingTarget_ = false;
     int rescanCountdown_ = -1;
     int delayCountdown_ = -1;
     std::function<void()> delayedAction_;
-    std::set<std::string> pendingDevices_; // devices that arrived and are not checked yet
+    std::set<std::string> pendingDevices_;                  // devices that arrived and are not checked yet
+    std::vector<std::string> handedImages_, handedFolders_; // from a second start, not offered yet
     std::optional<std::size_t> lastClicked_;
     std::optional<int> lastFocused_;
     QString pickedFolder_;

@@ -3,10 +3,11 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QTreeWidget>
 #include <QUrl>
@@ -27,6 +28,19 @@ namespace dorvane::ui {
 void Ttool::BuildDriveTree(bool refresh) {
     if (refresh) driver_.RefreshDrives();
     FillDriveTree(*driveTree_, session_.drives, session_.texts);
+    FitNavigation();
+}
+
+void Ttool::FitNavigation() {
+    driveTree_->resizeColumnToContents(0);
+    const int needed = driveTree_->columnWidth(0) + 2 * driveTree_->frameWidth() +
+                       driveTree_->verticalScrollBar()->sizeHint().width() + 8;
+    QList<int> sizes = navSplit_->sizes();
+    if (sizes.size() != 2 || sizes[0] >= needed) return;
+    const int total = sizes[0] + sizes[1];
+    sizes[0] = std::min(needed, total / 2);
+    sizes[1] = total - sizes[0];
+    navSplit_->setSizes(sizes);
 }
 
 void Ttool::CheckImages(const std::vector<std::string>& images) {
@@ -242,6 +256,14 @@ void Ttool::HexToggled(bool on) {
 }
 
 void Ttool::ApplyTargetRules() {
+    // The question's own box takes the focus from the target box, which then asks again:
+    // one question per action.
+    if (applyingTarget_) return;
+    applyingTarget_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{applyingTarget_};
     const TargetFolderHooks hooks{nullptr, [this](const TProgramSettings&) { SaveSettings(); }};
     const std::string box =
         TargetFolderLostFocus(targetBox_->text().toStdString(), pickedFolder_.toStdString(),
@@ -259,7 +281,7 @@ void Ttool::BrowseTarget() {
 
 void Ttool::OpenTarget() {
     const QString dir = targetBox_->text();
-    if (!dir.isEmpty()) QDesktopServices::openUrl(QUrl::fromLocalFile(dir));
+    if (!dir.isEmpty()) OpenExternal(QUrl::fromLocalFile(dir));
 }
 
 } // namespace dorvane::ui

@@ -14,10 +14,12 @@
 #include <QStandardPaths>
 #include <QTreeWidget>
 #include <QUrl>
+#include <algorithm>
 #include <cctype>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "app/QueuedFolder.h"
 #include "app/ScanThread.h"
 #include "app/Session.h"
 #include "app/TargetFolder.h"
@@ -114,6 +116,7 @@ void Ttool::Tick() {
         rescanCountdown_ = -1;
         PostCode(kCodeRescanPrompt);
     }
+    if (!handedImages_.empty() || !handedFolders_.empty()) OfferHandOver();
     if (delayCountdown_ > 0 && --delayCountdown_ == 0) {
         delayCountdown_ = -1;
         PostCode(kCodeDelayedActionDue);
@@ -128,7 +131,7 @@ void Ttool::closeEvent(QCloseEvent* event) {
     const QString caption = T(msg::CancelOperationCaption);
     if (driver_.Scanning() || recovering_) {
         const QString question = driver_.Scanning() ? T(msg::ExitDuringScan) : T(msg::ExitDuringRecovery);
-        if (asker_->YesNo(question, caption)) {
+        if (closeWhenIdle_ || asker_->YesNo(question, caption)) {
             // The running scan or recovery unwinds first; the window closes when it is idle.
             closeWhenIdle_ = true;
             session_.stopRequest = true;
@@ -136,7 +139,8 @@ void Ttool::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    if (!session_.settings.disableExitPopup && exitReminder) {
+    // The user already said Yes to cancelling the work: that was the answer to quitting.
+    if (!closeWhenIdle_ && !session_.settings.disableExitPopup && exitReminder) {
         const ExitAnswer answer = exitReminder();
         switch (answer) {
         case ExitAnswer::KeepOpen:
@@ -164,6 +168,12 @@ void Ttool::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
 }
 
+void Ttool::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // The splitter has its real sizes once the window is laid out.
+    QTimer::singleShot(0, this, &Ttool::FitNavigation);
+}
+
 void Ttool::LinkActivated(int id) {
     const std::string version = DORVANE_VERSION;
     switch (id) {
@@ -178,7 +188,7 @@ void Ttool::LinkActivated(int id) {
         break;
     case kLinkUpdate: {
         const long day = static_cast<long>(QDate(1899, 12, 30).daysTo(QDate::currentDate()));
-        QDesktopServices::openUrl(QUrl(
+        OpenExternal(QUrl(
             QString::fromStdString(UpdateAddress(addresses_, version, session_.Msg(msg::ProductId), day))));
         break;
     }
@@ -189,9 +199,9 @@ void Ttool::LinkActivated(int id) {
         const QString local =
             QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("dv-help.chm"));
         if (QFileInfo::exists(local))
-            QDesktopServices::openUrl(QUrl::fromLocalFile(local));
+            OpenExternal(QUrl::fromLocalFile(local));
         else
-            QDesktopServices::openUrl(QUrl(
+            OpenExternal(QUrl(
                 QString::fromStdString(HelpAddress(addresses_, version, session_.settings.launchWizard))));
         break;
     }
@@ -201,6 +211,14 @@ void Ttool::LinkActivated(int id) {
     default:
         break;
     }
+}
+
+bool Ttool::OpenExternal(const QUrl& url) {
+    const bool opened = opener ? opener(url) : QDesktopServices::openUrl(url);
+    if (!opened)
+        session_.Log(session_.Msg(msg::OpenFailed, url.toDisplayString(QUrl::PreferLocalFile).toStdString()),
+                     LogKind::Warning, true);
+    return opened;
 }
 
 void Ttool::DevicesArrived(const QStringList& names) {
@@ -239,13 +257,54 @@ void Ttool::DevicesRemoved(const QStringList& names) {
     if (!model_->Cleared()) RebuildView();
 }
 
-void Ttool::TakeQueuedFolders() {
+void Ttool::TakeHandOver(const QStringList& images) {
     for (const std::string& f : ui::TakeQueuedFolders(store_.File()))
-        session_.queuedFolders.push_back(f);
+        handedFolders_.push_back(f);
+    for (const QString& image : images)
+        handedImages_.push_back(image.toStdString());
     if (isMinimized()) showNormal();
     raise();
     activateWindow();
-    if (!session_.queuedFolders.empty()) emit WizardRequested();
+    OfferHandOver();
+}
+
+void Ttool::OfferHandOver() {
+    if (handedImages_.empty() && handedFolders_.empty()) return;
+    // A scan, a recovery or an open dialog goes on undisturbed; the tick asks again.
+    if (Busy() || QApplication::activeModalWidget()) return;
+    const std::vector<std::string> images = std::move(handedImages_);
+    const std::vector<std::string> given = std::move(handedFolders_);
+    handedImages_.clear();
+    handedFolders_.clear();
+    if (!images.empty()) {
+        std::vector<std::string>& known = session_.driveSources.Images;
+        for (const std::string& image : images) {
+            if (std::find(known.begin(), known.end(), image) == known.end()) known.push_back(image);
+            session_.Log(session_.Msg(msg::DriveConnected, image));
+        }
+        driver_.RefreshDrives();
+        CheckImages(images);
+    }
+    const std::vector<std::string> folders = MapFolders(given);
+    if (!folders.empty()) emit FoldersHandedOver(folders);
+}
+
+std::vector<std::string> Ttool::MapFolders(const std::vector<std::string>& given) {
+    std::vector<std::string> folders;
+    for (const std::string& g : given) {
+        const QueuedFolder q = MapQueuedFolder(g, session_.drives);
+        if (q.folder.empty()) {
+            session_.Log(session_.Msg(msg::FolderOnNoDrive, g), LogKind::Warning, true);
+            continue;
+        }
+        // The letter is this program's own: the line names the path and device too.
+        std::string where = q.folder;
+        if (!g.empty() && g[0] == '/') where += " = " + g;
+        if (!q.drive.empty()) where += " (" + q.drive + ")";
+        session_.Log(session_.Msg(msg::FolderToScan, where));
+        folders.push_back(q.folder);
+    }
+    return folders;
 }
 
 void Ttool::CheckDeviceRights() {

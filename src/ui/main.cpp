@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "app/QueuedFolder.h"
 #include "app/Session.h"
 #include "app/Settings.h"
 #include "app/UserDirs.h"
@@ -54,11 +55,16 @@ int main(int argc, char** argv) {
     const SettingsStore store =
         SettingsStore::ForUser(UserEnvironment::FromProcess(), session.Msg(msg::EditionCode));
     ui::SingleInstance instance(ui::SingleInstance::DefaultName());
-    ui::WriteQueuedFolders(store.File(), static_cast<long>(::getpid()), options.folders);
-    if (instance.HandToRunning()) return 0;
+    std::vector<std::pair<int, std::string>> folders = options.folders;
+    for (auto& f : folders)
+        f.second = FolderArgument(f.second);
+    ui::WriteQueuedFolders(store.File(), static_cast<long>(::getpid()), folders);
+    QStringList handedImages;
+    for (const std::string& image : session.driveSources.Images)
+        handedImages << QString::fromStdString(image);
+    if (instance.HandToRunning(handedImages)) return 0;
     // Folders this start queued itself are this instance's own.
-    for (const std::string& f : ui::TakeQueuedFolders(store.File()))
-        session.queuedFolders.push_back(f);
+    const std::vector<std::string> ownFolders = ui::TakeQueuedFolders(store.File());
     instance.Listen();
 
     // The splash shows while the window is made.
@@ -73,12 +79,13 @@ int main(int argc, char** argv) {
     windowOptions.admin = options.admin;
     ui::Ttool window(session, windowOptions);
     window.CheckImages(session.driveSources.Images);
+    session.queuedFolders = window.MapFolders(ownFolders);
     ui::DialogHooks dialogs(window, session, splash.get());
     ui::UpdateHooks updates(window, session);
     ui::ProblemReports reports(session, &window, ui::LoadWebAddresses(store.File()).bug);
     app.onException = [&reports](const std::string& what) { reports.Caught(what); };
     if (splash) splash->MainWindowExists();
-    QObject::connect(&instance, &ui::SingleInstance::QueueAdded, &window, &ui::Ttool::TakeQueuedFolders);
+    QObject::connect(&instance, &ui::SingleInstance::HandedOver, &window, &ui::Ttool::TakeHandOver);
 
     ui::DeviceWatcher devices;
     QObject::connect(&devices, &ui::DeviceWatcher::Arrived, &window, &ui::Ttool::DevicesArrived);

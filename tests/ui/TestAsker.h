@@ -2,6 +2,7 @@
 // An Asker that answers without a dialog and keeps what it was asked.
 
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -13,6 +14,7 @@ class TestAsker final : public Asker {
   public:
     bool YesNo(const QString& text, const QString&) override {
         questions << text;
+        if (onAsk) onAsk();
         return yes;
     }
     void Message(const QString& text, const QString&, LogKind) override { messages << text; }
@@ -22,6 +24,8 @@ class TestAsker final : public Asker {
         return std::make_pair(saveAs, saveFilter);
     }
     bool yes = true;
+    // Runs while a question is open, as a real box would let the window's events run.
+    std::function<void()> onAsk;
     QStringList questions, messages, proposedNames;
     std::optional<QString> newName;
     QString saveAs;

@@ -20,6 +20,9 @@ int main(int argc, char** argv) {
     };
     const std::vector<Entry> classes = {
         {"DialogsTest", [] { return dorvane::ui::test::MakeDialogsTest(); }},
+        {"FitTest", [] { return dorvane::ui::test::MakeFitTest(); }},
+        {"HandOverTest", [] { return dorvane::ui::test::MakeHandOverTest(); }},
+        {"KeyboardTest", [] { return dorvane::ui::test::MakeKeyboardTest(); }},
         {"RemovalTest", [] { return dorvane::ui::test::MakeRemovalTest(); }},
         {"RulesTest", [] { return dorvane::ui::test::MakeRulesTest(); }},
         {"StartupTest", [] { return dorvane::ui::test::MakeStartupTest(); }},

@@ -40,7 +40,6 @@ class StartupTest final : public QObject {
         const auto o = ParseCommandLine({"-f", "", "-f", "::{20D04FE0}", "-F", "x"});
         QVERIFY(o.folders.empty());
         QVERIFY(!o.admin && !o.noSplash);
-        QCOMPARE(QueuedFolderText("D:/Photos"), std::string("D:\\Photos\\"));
     }
 
     // A file manager hands over paths: they are images, never switches, even when they
@@ -77,7 +76,7 @@ class StartupTest final : public QObject {
         WriteQueuedFolders(store, 99, {{1, "F:\\"}});
         const auto taken = TakeQueuedFolders(store);
         QCOMPARE(taken.size(), std::size_t{3});
-        QVERIFY(std::find(taken.begin(), taken.end(), "D:\\Photos\\") != taken.end());
+        QVERIFY(std::find(taken.begin(), taken.end(), "D:\\Photos") != taken.end());
         // The key is empty afterwards.
         QVERIFY(TakeQueuedFolders(store).empty());
     }
@@ -85,12 +84,14 @@ class StartupTest final : public QObject {
     void secondStartHandsOver() {
         const QString name = QStringLiteral("dorvane-test-%1").arg(QCoreApplication::applicationPid());
         SingleInstance running(name);
-        QVERIFY(!running.HandToRunning(200)); // nobody listens yet
+        QVERIFY(!running.HandToRunning({}, 200)); // nobody listens yet
         QVERIFY(running.Listen());
-        QSignalSpy spy(&running, &SingleInstance::QueueAdded);
+        QSignalSpy spy(&running, &SingleInstance::HandedOver);
         SingleInstance second(name);
-        QVERIFY(second.HandToRunning(200));
+        QVERIFY(second.HandToRunning({QStringLiteral("/img/a b\nc.img")}, 200));
         QTRY_COMPARE(spy.count(), 1);
+        // The image's path arrives whole, whatever characters it holds.
+        QCOMPARE(spy[0][0].toStringList(), QStringList{QStringLiteral("/img/a b\nc.img")});
     }
 
     void addresses() {

@@ -4,6 +4,9 @@
 
 namespace dorvane::ui::test {
 QObject* MakeDialogsTest();
+QObject* MakeFitTest();
+QObject* MakeHandOverTest();
+QObject* MakeKeyboardTest();
 QObject* MakeRemovalTest();
 QObject* MakeRulesTest();
 QObject* MakeStartupTest();
