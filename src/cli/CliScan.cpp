@@ -15,6 +15,7 @@
 #include "cli/Commands.h"
 #include "cli/ExitCodes.h"
 #include "cli/Interrupt.h"
+#include "cli/SavedScanCli.h"
 #include "cli/Targets.h"
 #include "cli/TypeOption.h"
 #include "smartscan/TypeMask.h"
@@ -82,8 +83,7 @@ class CliScanWindow final : public ScanWindow {
 void AddScanOptions(CLI::App& cmd, ScanOptions& o) {
     cmd.add_option("targets", o.targets,
                    "Image files, device paths or drive letters; PATH:N for entry N of a disk or image as "
-                   "'drives' numbers it, PATH@SECTORS or PATH@BYTESb for one volume from that offset")
-        ->required();
+                   "'drives' numbers it, PATH@SECTORS or PATH@BYTESb for one volume from that offset");
     std::vector<std::string> modes;
     for (const ScanMode& m : kScanModes)
         modes.emplace_back(m.name);
@@ -100,13 +100,24 @@ void AddScanOptions(CLI::App& cmd, ScanOptions& o) {
                    "List only files below this folder, e.g. 'D:\\Photos' (repeatable)");
     AddCodePageOption(cmd, o.codepage);
     cmd.add_flag("--quiet,-q", o.quiet, "Print only warnings and errors on stderr");
+    cmd.add_option("--save", o.save, "Keep what was found in this new SQLite file (also after Ctrl-C)");
+    cmd.add_option("--open", o.open, "Use a scan saved with --save instead of scanning targets");
+    cmd.add_option(
+        "--source", o.sources,
+        "With --open: the new path of a moved image or device; its contents must match (repeatable)");
 }
 
 int RunScan(Session& session, const ScanOptions& o) {
+    if (o.open.empty() && o.targets.empty()) {
+        PrintError("name what to scan (image files, devices or drive letters), or --open a saved scan");
+        return kBadUsage;
+    }
     const SettingsStore store =
         SettingsStore::ForUser(UserEnvironment::FromProcess(), session.Msg(msg::EditionCode));
     const RegFileStatus st = store.LoadSettings(session.settings);
     if (st.Notable()) PrintError(store.File().Describe(st));
+    // The scan's own settings come with the saved scan.
+    if (!o.open.empty()) return OpenSavedScan(session, o, o.readsFiles);
 
     // A one-off copy: the stored settings stay as they are.
     TProgramSettings& s = session.settings;
@@ -143,6 +154,9 @@ int RunScan(Session& session, const ScanOptions& o) {
     driver.StartOrStopScan();
     view.Finish();
     session.SetView(nullptr);
+    if (!o.save.empty()) {
+        if (const int rc = SaveScanFile(session, o.save, Interrupted()); rc != kOk) return rc;
+    }
     if (Interrupted()) return kInterrupted;
     // What was found is still listed; the exit code says a drive could not be read.
     return driver.FailedDrives() > 0 ? kUnreadable : kOk;
