@@ -3,6 +3,9 @@
 #include <CLI/CLI.hpp>
 #include <atomic>
 #include <csignal>
+#include <vector>
+
+#include <fmt/format.h>
 
 #include "app/Analysers.h"
 #include "app/ScanDriver.h"
@@ -78,6 +81,22 @@ class CliScanWindow final : public ScanWindow {
     std::atomic<bool>& stop_;
 };
 
+// A drive without a FAT or NTFS file system goes to RawScan; when that finds nothing,
+// an empty list alone would not say why.
+void TellEmptyRawScans(const Session& session) {
+    std::vector<bool> found(session.drives.size(), false);
+    const Catalogue& cat = session.catalogue;
+    for (std::size_t i = 0, n = cat.Count(); i < n; ++i)
+        if (cat.At(i).DriveIndex < found.size()) found[cat.At(i).DriveIndex] = true;
+    for (std::size_t i = 0; i < session.drives.size(); ++i) {
+        const DriveInfo& d = session.drives[i];
+        if (!d.Selected || d.FsType != 0 || found[i]) continue;
+        const std::string where =
+            d.DeviceOffset > 0 ? fmt::format("{} at byte {}", d.DeviceName, d.DeviceOffset) : d.DeviceName;
+        PrintError(fmt::format("{}: no FAT or NTFS file system found; RawScan found nothing", where));
+    }
+}
+
 } // namespace
 
 void AddScanOptions(CLI::App& cmd, ScanOptions& o) {
@@ -107,31 +126,36 @@ void AddScanOptions(CLI::App& cmd, ScanOptions& o) {
         "With --open: the new path of a moved image or device; its contents must match (repeatable)");
 }
 
-int RunScan(Session& session, const ScanOptions& o) {
+ScanOutcome RunScan(Session& session, const ScanOptions& o, const std::function<int()>& beforeScan) {
     if (o.open.empty() && o.targets.empty()) {
         PrintError("name what to scan (image files, devices or drive letters), or --open a saved scan");
-        return kBadUsage;
+        return {kBadUsage};
     }
     const SettingsStore store =
         SettingsStore::ForUser(UserEnvironment::FromProcess(), session.Msg(msg::EditionCode));
     const RegFileStatus st = store.LoadSettings(session.settings);
     if (st.Notable()) PrintError(store.File().Describe(st));
     // The scan's own settings come with the saved scan.
-    if (!o.open.empty()) return OpenSavedScan(session, o, o.readsFiles);
+    if (!o.open.empty()) {
+        if (const int rc = OpenSavedScan(session, o, o.readsFiles); rc != kOk) return {rc};
+        if (beforeScan)
+            if (const int rc = beforeScan(); rc != kOk) return {rc};
+        return {kOk, true};
+    }
 
     // A one-off copy: the stored settings stay as they are.
     TProgramSettings& s = session.settings;
     const ScanMode* found = FindMode(o.mode);
-    if (!found) return kBadUsage;
+    if (!found) return {kBadUsage};
     const ScanMode& mode = *found;
     s.deepScan = mode.deepScan;
     s.rawScan = mode.rawScan;
     s.smartScan = mode.smartScan;
     if (o.types && !mode.smartScan) {
         PrintError("--types chooses the file types of a SmartScan (--mode smart)");
-        return kBadUsage;
+        return {kBadUsage};
     }
-    if (mode.smartScan && !ApplySmartOptions(o, s)) return kBadUsage;
+    if (mode.smartScan && !ApplySmartOptions(o, s)) return {kBadUsage};
     if (o.tune >= 0) s.deepScanTune = o.tune;
     if (o.zero) s.detectZeroSizedFiles = true;
     if (o.existing) s.detectExistingFiles = true;
@@ -143,9 +167,13 @@ int RunScan(Session& session, const ScanOptions& o) {
         session.queuedFolders.push_back(f);
     }
 
-    if (!UseCodePage(session, o.codepage)) return kBadUsage;
-    if (const int rc = SelectTargets(session, o.targets, mode.wholeDisk); rc != kOk) return rc;
-    if (Interrupted()) return kInterrupted; // while the drives were listed: nothing found yet
+    if (!UseCodePage(session, o.codepage)) return {kBadUsage};
+    const int selected = SelectTargets(session, o.targets, mode.wholeDisk);
+    if (selected != kOk && selected != kSomeUnreadable) return {selected};
+    if (beforeScan)
+        if (const int rc = beforeScan(); rc != kOk) return {rc};
+    // While the drives were listed: nothing found yet, and that is what is listed.
+    if (Interrupted()) return {kInterrupted, true};
 
     CliView view(!o.quiet);
     session.SetView(&view);
@@ -155,11 +183,12 @@ int RunScan(Session& session, const ScanOptions& o) {
     view.Finish();
     session.SetView(nullptr);
     if (!o.save.empty()) {
-        if (const int rc = SaveScanFile(session, o.save, Interrupted()); rc != kOk) return rc;
+        if (const int rc = SaveScanFile(session, o.save, Interrupted()); rc != kOk) return {rc, true};
     }
-    if (Interrupted()) return kInterrupted;
-    // What was found is still listed; the exit code says a drive could not be read.
-    return driver.FailedDrives() > 0 ? kUnreadable : kOk;
+    if (Interrupted()) return {kInterrupted, true};
+    if (!mode.smartScan) TellEmptyRawScans(session);
+    // What was found is still listed; the exit code says a target could not be read.
+    return {driver.FailedDrives() > 0 || selected == kSomeUnreadable ? kUnreadable : kOk, true};
 }
 
 } // namespace dorvane::cli

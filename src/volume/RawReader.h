@@ -37,7 +37,8 @@ class RawReader {
     // A preloaded FAT table copy holds at most this much.
     static constexpr std::uint64_t kMaxTableCache = 0x1000000;
 
-    // Opens path read-only from its first byte; false with errno in error. Empties the caches.
+    // Opens path read-only from its first byte, a container (E01, VMDK, VHD, split) as the
+    // disk it holds; false with errno in error. Empties the caches.
     bool Open(const std::string& path, int& error);
     // Reads device, whose offset 0 is the device's first byte (tests, other containers).
     void Open(std::shared_ptr<ByteSource> device);

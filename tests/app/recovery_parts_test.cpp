@@ -38,6 +38,11 @@ TEST(SafeName, Components) {
         {"", ""},
         {".hidden", ".hidden"},
         {"日本.txt", "日本.txt"},
+        {"\x1B[2J\x07.txt", "_[2J_.txt"}, // terminal controls are no part of a file name
+        {"csi\xC2\x9B"
+         "31m\xC2\xA0.txt",
+         "csi_31m\xC2\xA0.txt"},                // C1 too; U+00A0 is a character
+        {"bad\xFF.txt", "bad\xEF\xBF\xBD.txt"}, // names stay UTF-8, so a report can name them
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(SafeComponent(in), out) << in;
