@@ -40,7 +40,8 @@ int OpenSavedScan(Session& session, const ScanOptions& o, bool readsFiles) {
         if (!o.sources.empty()) PrintError("--source is for reading files: recover or preview");
         return kOk;
     }
-    const SourceCheckResult check = CheckSources(r.Info.Sources, o.sources, session.drives);
+    const SourceCheckResult check =
+        CheckSources(r.Info.Sources, o.sources, session.drives, session.catalogue);
     if (!check.Ok) {
         for (const std::string& p : check.Problems)
             PrintError(PrintableUtf8(p));

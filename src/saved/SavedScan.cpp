@@ -83,9 +83,28 @@ bool SafeComponent(const std::string& name) {
 
 // --- saving --------------------------------------------------------------------------
 
+// A row of the drive table: the catalogue's copy of a scanned drive (what the analysers
+// found on it) or, for an index it holds none for, the drive list's entry. Only taken
+// drives have found files and a source whose identity is kept.
+struct DriveRow {
+    const DriveInfo* drive = nullptr;
+    bool taken = false;
+};
+
 class Saver {
   public:
-    Saver(const Session& s, SqliteDb& db) : s_(s), db_(db) {}
+    Saver(const ScanToSave& s, SqliteDb& db) : s_(s), db_(db) {
+        for (std::size_t i = 0; i < kMaxDrives; ++i) {
+            if (auto known = s.catalogue.Drive(i)) {
+                rows_.resize(i + 1);
+                rows_[i] = {&known->drive, !known->gone.load()};
+                held_.push_back(std::move(known));
+            } else if (i < s.drives.size()) {
+                rows_.resize(i + 1);
+                rows_[i] = {&s.drives[i], false};
+            }
+        }
+    }
 
     bool Run(bool interrupted, std::string& error) {
         if (!db_.Exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA page_size=4096") ||
@@ -106,8 +125,9 @@ class Saver {
 
   private:
     bool Sources(std::string& error) {
-        for (const DriveInfo& d : s_.drives)
-            for (const std::string* p : {&d.DeviceName, &d.PhysicalPath}) {
+        for (const DriveRow& row : rows_) {
+            if (!row.taken) continue;
+            for (const std::string* p : {&row.drive->DeviceName, &row.drive->PhysicalPath}) {
                 if (p->empty() || sourceIds_.count(*p)) continue;
                 const auto id = ReadSourceIdentity(*p, error);
                 if (!id) {
@@ -124,6 +144,7 @@ class Saver {
                 if (!st.Run()) return false;
                 sourceIds_[*p] = n;
             }
+        }
         return true;
     }
 
@@ -154,14 +175,17 @@ class Saver {
     bool Drives() {
         SqliteStatement st(db_.Handle(), saved_sql::kInsertDrive);
         SqliteStatement ext(db_.Handle(), "INSERT INTO extension_records VALUES(?1,?2,?3,?4,?5)");
-        for (std::size_t i = 0; i < s_.drives.size(); ++i) {
-            const DriveInfo& d = s_.drives[i];
+        for (std::size_t i = 0; i < rows_.size(); ++i) {
+            if (!rows_[i].drive) continue;
+            const DriveInfo& d = *rows_[i].drive;
+            const bool taken = rows_[i].taken;
             int n = 0;
-            const auto source = [this](const std::string& p) -> std::int64_t {
+            const auto source = [this, taken](const std::string& p) -> std::int64_t {
                 const auto it = sourceIds_.find(p);
-                return it == sourceIds_.end() ? 0 : it->second;
+                return !taken || it == sourceIds_.end() ? 0 : it->second;
             };
             st.Bind(++n, static_cast<std::int64_t>(i));
+            st.Bind(++n, std::int64_t{taken});
             st.Bind(++n, source(d.DeviceName));
             st.Bind(++n, source(d.PhysicalPath));
             st.Bind(++n, std::int64_t{d.Letter});
@@ -208,6 +232,7 @@ class Saver {
             }
             st.BindBlob(++n, PackInts(starts));
             if (!st.Run()) return false;
+            if (!taken) continue;
             for (const FoundExtensionRecord& e : d.ExtensionRecords) {
                 ext.Bind(1, static_cast<std::int64_t>(i));
                 ext.Bind(2, std::int64_t{e.Number});
@@ -241,8 +266,9 @@ class Saver {
         SqliteStatement st(db_.Handle(), "INSERT INTO folders VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9)");
         auto& cat = const_cast<Catalogue&>(s_.catalogue); // the table accessors are not const
         if (!FolderRows(st, -1, cat.Folders())) return false;
-        for (std::size_t i = 0; i < s_.drives.size(); ++i)
-            if (!FolderRows(st, static_cast<std::int64_t>(i), cat.FolderTable(i))) return false;
+        for (std::size_t i = 0; i < rows_.size(); ++i)
+            if (rows_[i].taken && !FolderRows(st, static_cast<std::int64_t>(i), cat.FolderTable(i)))
+                return false;
         return true;
     }
 
@@ -263,6 +289,8 @@ class Saver {
         const Catalogue& cat = s_.catalogue;
         for (std::size_t pos = 0; pos < cat.Count(); ++pos) {
             const FileInfo& f = cat.At(pos);
+            // A drive that went away took its records with it: they are not shown either.
+            if (f.DriveIndex >= rows_.size() || !rows_[f.DriveIndex].taken) continue;
             const std::int64_t folder = FolderTextId(texts, f.Folder);
             if (folder < 0) return false;
             int n = 0;
@@ -301,13 +329,20 @@ class Saver {
                 st.BindNull(++n);
             else
                 st.BindBlob(++n, PackInts(f.DataRecordRefs));
+            st.Bind(++n, std::int64_t{static_cast<std::uint8_t>(f.Content)});
+            if (f.ContentDamage)
+                st.Bind(++n, *f.ContentDamage);
+            else
+                st.BindNull(++n);
             if (!st.Run()) return false;
         }
         return true;
     }
 
-    const Session& s_;
+    const ScanToSave& s_;
     SqliteDb& db_;
+    std::vector<DriveRow> rows_;
+    std::vector<std::shared_ptr<CatalogueDrive>> held_; // the rows' drives while saving
     std::map<std::string, std::int64_t> sourceIds_;
     std::map<const std::string*, std::int64_t> folderIds_;
 };
@@ -318,7 +353,7 @@ class Loader {
   public:
     Loader(SqliteDb& db, LoadResult& r) : db_(db), r_(r) {}
 
-    bool Run(Session& s) {
+    bool Run(LoadedScan& s) {
         return Meta(s) && Sources() && Drives(s) && ExtensionRecords(s) && FolderTexts(s) && Folders(s) &&
                Files(s);
     }
@@ -333,7 +368,7 @@ class Loader {
         if (r_.Skipped++ == 0) r_.FirstSkipReason = std::move(why);
     }
 
-    bool Meta(Session& s) {
+    bool Meta(LoadedScan& s) {
         SqliteStatement st(db_.Handle(), "SELECT key, value FROM meta");
         if (!st.Ok()) return Fail("not a saved scan of this program (" + db_.Error() + ")");
         std::map<std::string, std::pair<std::int64_t, std::string>> meta;
@@ -393,15 +428,18 @@ class Loader {
         return it == sources_.end() ? nullptr : &r_.Info.Sources[it->second];
     }
 
-    bool Drives(Session& s) {
+    bool Drives(LoadedScan& s) {
         SqliteStatement st(db_.Handle(), saved_sql::kSelectDrives);
         if (!st.Ok()) return Damaged();
         while (st.Step()) {
-            const std::size_t i = s.drives.size();
-            if (i >= kMaxDrives || st.Int(0) != static_cast<std::int64_t>(i))
+            const std::int64_t idx = st.Int(0);
+            if (idx < static_cast<std::int64_t>(s.drives.size()) ||
+                idx >= static_cast<std::int64_t>(kMaxDrives))
                 return Fail("the saved scan's drive list is out of order");
+            const auto i = static_cast<std::size_t>(idx);
             DriveInfo d;
             int n = 0;
+            const bool taken = st.Int(++n) != 0;
             const SourceIdentity* device = Source(st.Int(++n));
             const SourceIdentity* disk = Source(st.Int(++n));
             const std::int64_t letter = st.Int(++n);
@@ -447,9 +485,17 @@ class Loader {
             for (std::size_t k = 0; k + 1 < starts.size(); k += 2)
                 d.MftStarts.push_back({starts[k], starts[k + 1]});
             std::string why;
-            if (!DriveFits(d, device, disk, why))
+            if (taken && !DriveFits(d, device, disk, why))
                 return Fail(fmt::format("drive {} of the saved scan {}", i + 1, why));
-            s.drives.push_back(std::move(d));
+            // A drive without found files is listed only: nothing is read from it.
+            if (!taken) d.Selected = 0;
+            s.drives.resize(i); // indexes the file skips stay empty entries
+            s.drives.push_back(d);
+            if (taken) {
+                taken_.resize(i + 1);
+                taken_[i] = true;
+                s.catalogue.TakeDrive(i, d);
+            }
         }
         return st.Done() || Damaged();
     }
@@ -486,26 +532,26 @@ class Loader {
         return true;
     }
 
-    bool ExtensionRecords(Session& s) {
+    bool ExtensionRecords(LoadedScan& s) {
         SqliteStatement st(db_.Handle(), "SELECT drive, number, base, size, record FROM extension_records");
         if (!st.Ok()) return Damaged();
         std::size_t total = 0;
         while (st.Step()) {
             const std::int64_t drive = st.Int(0);
             std::vector<std::uint8_t> record = st.Blob(4);
-            if (drive < 0 || drive >= static_cast<std::int64_t>(s.drives.size()) ||
-                record.size() > kMaxRecordBlob || ++total > kMaxBlobItems) {
+            if (!Taken(drive) || record.size() > kMaxRecordBlob || ++total > kMaxBlobItems) {
                 Skip("an extension record of a drive not in the file");
                 continue;
             }
-            s.drives[static_cast<std::size_t>(drive)].ExtensionRecords.push_back(
-                {static_cast<std::uint32_t>(st.Int(1)), static_cast<std::uint32_t>(st.Int(2)), st.Int(3),
-                 std::move(record)});
+            s.catalogue.Drive(static_cast<std::size_t>(drive))
+                ->drive.ExtensionRecords.push_back({static_cast<std::uint32_t>(st.Int(1)),
+                                                    static_cast<std::uint32_t>(st.Int(2)), st.Int(3),
+                                                    std::move(record)});
         }
         return st.Done() || Damaged();
     }
 
-    bool FolderTexts(Session& s) {
+    bool FolderTexts(LoadedScan& s) {
         SqliteStatement st(db_.Handle(), "SELECT id, text FROM folder_texts");
         if (!st.Ok()) return Damaged();
         while (st.Step()) {
@@ -519,7 +565,7 @@ class Loader {
         return st.Done() || Damaged();
     }
 
-    bool Folders(Session& s) {
+    bool Folders(LoadedScan& s) {
         SqliteStatement st(db_.Handle(),
                            "SELECT drive, id, fs_type, letter, location, parent_id, name, deleted "
                            "FROM folders ORDER BY drive, pos");
@@ -535,8 +581,7 @@ class Loader {
             f.ParentId = static_cast<std::int32_t>(st.Int(5));
             f.Name = st.Text(6);
             f.Deleted = static_cast<std::uint8_t>(st.Int(7) != 0);
-            if (drive < -1 || drive >= static_cast<std::int64_t>(s.drives.size()) || !SafeComponent(f.Name) ||
-                ++total > kMaxBlobItems) {
+            if ((drive != -1 && !Taken(drive)) || !SafeComponent(f.Name) || ++total > kMaxBlobItems) {
                 Skip(fmt::format("a folder named \"{}\"", f.Name.substr(0, 64)));
                 continue;
             }
@@ -549,9 +594,9 @@ class Loader {
     }
 
     // Why a record cannot be used, or null when it can.
-    static const char* BadRecord(const FileInfo& f, const TDriveInfoArray& drives,
-                                 const std::vector<SourceIdentity>& sources) {
-        if (static_cast<std::size_t>(f.DriveIndex) >= drives.size()) return "names a drive not in the file";
+    const char* BadRecord(const FileInfo& f, const TDriveInfoArray& drives,
+                          const std::vector<SourceIdentity>& sources) const {
+        if (!Taken(f.DriveIndex)) return "names a drive not in the file";
         if (f.Name.empty() || !SafeComponent(f.Name)) return "has a name that is no file name";
         if (f.Source < kSourceFat1216 || f.Source > kSourceCarved) return "comes from an unknown analyser";
         if (f.Size < 0 || f.RecordSector < -1 || f.AuxCluster < 0) return "has a negative size or place";
@@ -573,7 +618,7 @@ class Loader {
         return nullptr;
     }
 
-    bool Files(Session& s) {
+    bool Files(LoadedScan& s) {
         SqliteStatement st(db_.Handle(), saved_sql::kSelectFiles);
         if (!st.Ok()) return Damaged();
         Catalogue& cat = s.catalogue;
@@ -619,6 +664,12 @@ class Loader {
             for (auto& c : f.Categories)
                 c = static_cast<std::uint64_t>(st.Int(++n));
             const bool refsOk = st.IsNull(++n) || UnpackInts(st.Blob(n), f.DataRecordRefs);
+            const std::int64_t content = st.Int(++n);
+            f.Content = content == 1   ? ContentState::Verified
+                        : content == 2 ? ContentState::Damaged
+                                       : ContentState::Unchecked;
+            if (!st.IsNull(++n) && f.Content == ContentState::Damaged)
+                f.ContentDamage = std::make_shared<const std::string>(st.Text(n).substr(0, kMaxNameBytes));
             const char* bad = !folderOk ? "lies in a folder that is no folder"
                               : !refsOk ? "has a damaged list of data records"
                                         : BadRecord(f, s.drives, r_.Info.Sources);
@@ -634,8 +685,14 @@ class Loader {
         return st.Done() || Damaged();
     }
 
+    bool Taken(std::int64_t drive) const {
+        return drive >= 0 && drive < static_cast<std::int64_t>(taken_.size()) &&
+               taken_[static_cast<std::size_t>(drive)];
+    }
+
     SqliteDb& db_;
     LoadResult& r_;
+    std::vector<bool> taken_; // drives with found files, in the catalogue
     std::map<std::int64_t, std::size_t> sources_;
     std::map<std::int64_t, SharedText> folderTexts_;
 };
@@ -646,7 +703,16 @@ std::string ScanModeName(bool deepScan, bool rawScan, bool smartScan) {
     return smartScan ? "smart" : deepScan ? "deep" : rawScan ? "raw" : "default";
 }
 
+ScanToSave ToSave(const Session& session) {
+    return {session.catalogue, session.drives, session.settings, session.fatSecondCopyOnly,
+            session.queuedFolders};
+}
+
 SaveResult SaveScan(const Session& session, const std::string& path, bool interrupted) {
+    return SaveScan(ToSave(session), path, interrupted);
+}
+
+SaveResult SaveScan(const ScanToSave& session, const std::string& path, bool interrupted) {
     SaveResult r;
     // Made here, exclusively: an existing file (an image, an older scan) is never replaced.
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -672,25 +738,43 @@ SaveResult SaveScan(const Session& session, const std::string& path, bool interr
     return r;
 }
 
-LoadResult LoadScan(Session& session, const std::string& path) {
+LoadResult LoadScan(LoadedScan& scan, const std::string& path) {
     LoadResult r;
-    session.catalogue.ClearCatalogue();
-    session.catalogue.ClearFolders();
-    session.drives.clear();
     SqliteDb db;
     if (!db.OpenReadOnly(path)) {
         r.Error = fmt::format("{}: {}", path, db.Error());
         return r;
     }
     Loader loader(db, r);
-    r.Ok = loader.Run(session);
+    r.Ok = loader.Run(scan);
     if (!r.Ok) {
         r.Error = fmt::format("{}: {}", path, r.Error);
-        session.catalogue.ClearCatalogue();
-        session.catalogue.ClearFolders();
-        session.drives.clear();
+        scan.catalogue.ClearCatalogue();
+        scan.catalogue.ClearFolders();
+        scan.drives.clear();
         r.Loaded = 0;
     }
+    return r;
+}
+
+void AdoptScan(Session& session, LoadedScan& scan, bool settingsToo) {
+    session.catalogue.Swap(scan.catalogue);
+    session.drives = std::move(scan.drives);
+    session.fatSecondCopyOnly = scan.fatSecondCopyOnly;
+    if (!settingsToo) return;
+    session.queuedFolders = std::move(scan.queuedFolders);
+    for (const SettingValue& v : kSettings) {
+        if (v.flag)
+            session.settings.*v.flag = scan.settings.*v.flag;
+        else
+            session.settings.*v.number = scan.settings.*v.number;
+    }
+}
+
+LoadResult LoadScan(Session& session, const std::string& path) {
+    LoadedScan scan;
+    const LoadResult r = LoadScan(scan, path);
+    AdoptScan(session, scan, r.Ok);
     return r;
 }
 

@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "app/Settings.h"
+#include "engine/Catalogue.h"
 #include "saved/SourceIdentity.h"
+#include "volume/DriveInfo.h"
 
 namespace dorvane {
 
@@ -31,8 +34,21 @@ struct SaveResult {
     std::string Error;
 };
 
-// Writes the session's drives and catalogue to path, which must not exist yet (nothing
-// existing is replaced). Reads each source's identity blocks.
+// What a save writes: the catalogue and copies of what else it needs, so that a worker can
+// write it while the window's drive list changes (the catalogue must not be sorted or
+// emptied meanwhile).
+struct ScanToSave {
+    const Catalogue& catalogue;
+    TDriveInfoArray drives;
+    TProgramSettings settings;
+    bool fatSecondCopyOnly = false;
+    std::vector<std::string> queuedFolders;
+};
+ScanToSave ToSave(const Session& session);
+
+// Writes the drives and catalogue to path, which must not exist yet (nothing existing is
+// replaced). Reads each source's identity blocks.
+SaveResult SaveScan(const ScanToSave& scan, const std::string& path, bool interrupted);
 SaveResult SaveScan(const Session& session, const std::string& path, bool interrupted);
 
 struct LoadResult {
@@ -44,8 +60,25 @@ struct LoadResult {
     SavedScanInfo Info;
 };
 
-// Replaces the session's drives, catalogue and scan settings with those of the file.
-// On an error the session's catalogue and drives are left empty.
+// A saved scan read into memory apart from any session, so that a worker can read it
+// while the window goes on; AdoptScan hands it to the session.
+struct LoadedScan {
+    TDriveInfoArray drives;
+    Catalogue catalogue;
+    TProgramSettings settings; // the scan settings the file names; the rest as made
+    bool fatSecondCopyOnly = false;
+    std::vector<std::string> queuedFolders;
+};
+
+// Reads the file into scan, which must be new. On an error scan holds nothing.
+LoadResult LoadScan(LoadedScan& scan, const std::string& path);
+
+// Gives the session scan's drives and catalogue (its own go to scan), and, with
+// settingsToo, the scan settings the file names. No worker may use the catalogue.
+void AdoptScan(Session& session, LoadedScan& scan, bool settingsToo);
+
+// Both at once: replaces the session's drives, catalogue and scan settings with those of
+// the file. On an error the session's catalogue and drives are left empty.
 LoadResult LoadScan(Session& session, const std::string& path);
 
 // The scan mode name of a settings record's flags.

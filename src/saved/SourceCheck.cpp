@@ -5,10 +5,13 @@
 
 #include <fmt/format.h>
 
+#include "engine/Catalogue.h"
+
 namespace dorvane {
 
 SourceCheckResult CheckSources(const std::vector<SourceIdentity>& saved,
-                               const std::vector<std::string>& movedTo, TDriveInfoArray& drives) {
+                               const std::vector<std::string>& movedTo, TDriveInfoArray& drives,
+                               Catalogue& catalogue) {
     SourceCheckResult r;
     std::vector<SourceIdentity> given;
     for (const std::string& path : movedTo) {
@@ -31,6 +34,7 @@ SourceCheckResult CheckSources(const std::vector<SourceIdentity>& saved,
         if (!found && SameSource(s, s.Path, error)) found = s.Path;
         if (!found) {
             r.Problems.push_back(fmt::format("source {}", error));
+            r.Refused.push_back(s.Path);
             continue;
         }
         newPath[s.Path] = *found;
@@ -40,10 +44,16 @@ SourceCheckResult CheckSources(const std::vector<SourceIdentity>& saved,
             r.Problems.push_back(fmt::format("{}: is none of the sources of the saved scan", given[i].Path));
     r.Ok = r.Problems.empty();
     if (!r.Ok) return r;
-    for (DriveInfo& d : drives) {
+    const auto repoint = [&newPath](DriveInfo& d) {
         if (const auto it = newPath.find(d.DeviceName); it != newPath.end()) d.DeviceName = it->second;
         if (const auto it = newPath.find(d.PhysicalPath); it != newPath.end()) d.PhysicalPath = it->second;
-    }
+    };
+    for (DriveInfo& d : drives)
+        repoint(d);
+    // Found files read through the catalogue's drives; none is open yet, so none has an
+    // identity taken from the old path.
+    for (std::size_t i = 0; i < Catalogue::kDriveGone; ++i)
+        if (const auto known = catalogue.Drive(i)) repoint(known->drive);
     return r;
 }
 

@@ -164,6 +164,26 @@ TEST(SavedScan, AChangedOrMissingSourceIsNamedAndRefusedAndAMovedOneIsFound) {
     EXPECT_NE(r.out.find("none of the sources"), std::string::npos) << r.out;
 }
 
+// Targets are optional beside --open: a repeatable option must still take one value each
+// time, or the image after it is taken for a second value.
+TEST(SavedScan, ARepeatableOptionLeavesTheTargetATarget) {
+    test::TempDir tmp;
+    const std::string img = Quote(test::FixtureImage("fat16.img", tmp.path()));
+    const std::string out = Quote((tmp.path() / "out").string());
+    for (const std::string& args :
+         {"preview -q --hex --name '*' " + img, "preview -q --hex --name nothing.txt --name '*' " + img,
+          "recover -q -y -o " + out + " --name '*.TXT' --name '*.txt' " + img,
+          "scan -q --folder 'C:\\' " + img}) {
+        const CliRun r = Cli(tmp.path(), args, true);
+        EXPECT_EQ(r.code, 0) << args << "\n" << r.out;
+        EXPECT_EQ(r.out.find("name what to scan"), std::string::npos) << args << "\n" << r.out;
+    }
+    // Neither targets nor --open: said so.
+    const CliRun none = Cli(tmp.path(), "preview -q --name '*'", true);
+    EXPECT_EQ(none.code, 2);
+    EXPECT_NE(none.out.find("--open"), std::string::npos) << none.out;
+}
+
 TEST(SavedScan, BadFilesGiveAClearError) {
     test::TempDir tmp;
     const fs::path junk = tmp.path() / "junk.dvs";

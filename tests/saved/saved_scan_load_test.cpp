@@ -88,7 +88,7 @@ TEST(SavedScanLoad, DamageGivesAClearErrorOrSkipsTheRecord) {
         {"UPDATE drives SET device_offset = -512", "past the end of its source"},
         {"UPDATE drives SET device_name = '/etc/passwd'", "not among its sources"},
         {"UPDATE sources SET hash = 'zz'", "makes no sense"},
-        {"UPDATE drives SET idx = 3", "out of order"},
+        {"UPDATE drives SET idx = 255", "out of order"},
         {"UPDATE files SET name = '../../x/y' WHERE pos = 0", nullptr},
         {"UPDATE files SET name = '' WHERE pos = 0", nullptr},
         {"UPDATE files SET location = 123456789 WHERE pos = 0", nullptr},
