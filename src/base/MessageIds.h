@@ -512,4 +512,18 @@ constexpr int PdfNoXref = 1131;              // "PDF has no cross-reference tabl
 constexpr int PdfObjectMisplaced = 1132;     // "PDF object %s is not where the cross-reference table says"
 constexpr int PdfXrefUnreadable = 1133;      // "PDF cross-reference stream cannot be read"
 
+// Saved scans in the window, 1230..1249 (our own texts).
+constexpr int LinkSaveScan = 1230;       // "SAVE SCAN"
+constexpr int LinkOpenScan = 1231;       // "OPEN SCAN"
+constexpr int SavedScanFiles = 1232;     // "Saved scans (*.dvscan)"
+constexpr int SavingScan = 1233;         // "Saving the scan to %s"
+constexpr int ScanSavedTo = 1234;        // "Scan saved to %s"
+constexpr int ScanNotSaved = 1235;       // "The scan was not saved: %s"
+constexpr int OpeningSavedScan = 1236;   // "Opening the saved scan %s"
+constexpr int SavedScanOpened = 1237;    // "Saved scan opened: %s"
+constexpr int SavedScanNotOpened = 1238; // "The saved scan could not be opened: %s"
+constexpr int SavedScanSkipped = 1239;   // "Entries of the saved scan skipped: %s"
+constexpr int SavedSourceRefused = 1240; // "Not read: %s. Its found files are listed only..."
+constexpr int NothingToSave = 1241;      // "There is no scan to save yet"
+
 } // namespace dorvane::msg

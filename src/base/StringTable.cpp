@@ -559,6 +559,21 @@ constexpr TextEntry kTexts[] = {
     T(msg::PdfNoXref, "PDF has no cross-reference table"),
     T(msg::PdfObjectMisplaced, "PDF object %s is not where the cross-reference table says"),
     T(msg::PdfXrefUnreadable, "PDF cross-reference stream cannot be read"),
+    T(msg::LinkSaveScan, "SAVE SCAN"),
+    T(msg::LinkOpenScan, "OPEN SCAN"),
+    T(msg::SavedScanFiles, "Saved scans (*.dvscan)"),
+    T(msg::SavingScan, "Saving the scan to %s"),
+    T(msg::ScanSavedTo, "Scan saved to %s"),
+    T(msg::ScanNotSaved, "The scan was not saved: %s"),
+    T(msg::OpeningSavedScan, "Opening the saved scan %s"),
+    T(msg::SavedScanOpened, "Saved scan opened: %s"),
+    T(msg::SavedScanNotOpened, "The saved scan could not be opened: %s"),
+    T(msg::SavedScanSkipped, "Entries of the saved scan skipped: %s"),
+    T(msg::SavedSourceRefused,
+      "Not read: %s. Its found files are listed only; nothing is previewed or recovered from a source that "
+      "is not the one scanned (put the image back where it was, or open the scan with dorvane-cli "
+      "--source)."),
+    T(msg::NothingToSave, "There is no scan to save yet"),
 };
 
 constexpr bool StrictlyAscending() {

@@ -21,10 +21,12 @@ class TestAsker final : public Asker {
         proposedNames << proposed;
         return std::make_pair(saveAs, saveFilter);
     }
+    std::optional<QString> OpenFile(const QStringList&) override { return openPath; }
     bool yes = true;
     QStringList questions, messages, proposedNames;
     std::optional<QString> newName;
     QString saveAs;
+    std::optional<QString> openPath;
     int saveFilter = 0;
 };
 
