@@ -50,6 +50,9 @@ class RawReader {
     std::uint32_t SectorSize() const { return device_ ? device_->SectorSize() : 0; }
     std::int64_t DeviceLength() const { return device_ ? device_->Length() : 0; }
     bool IsBlockDevice() const { return device_ && device_->IsBlockDevice(); }
+    // The device itself, for a reader on another thread (it bypasses the caches and the
+    // counts here).
+    std::shared_ptr<ByteSource> Device() const { return device_; }
 
     // Reads up to this size are kept for a read of the same block again.
     static constexpr std::uint64_t kMaxCachedRead = 64u << 10;
