@@ -520,5 +520,18 @@ constexpr int FoundFilesList = 1153;     // "Found files"
 constexpr int OpenFailed = 1154;         // "%s could not be opened: ..." (%s: address or folder)
 constexpr int FilterDateHint = 1155;     // "Enter a day from 1980-01-01 on, as YYYY-MM-DD."
 constexpr int PreviewPaneName = 1157;    // "Preview"
+// Saved scans in the window, 1230..1249 (our own texts).
+constexpr int LinkSaveScan = 1230;       // "SAVE SCAN"
+constexpr int LinkOpenScan = 1231;       // "OPEN SCAN"
+constexpr int SavedScanFiles = 1232;     // "Saved scans (*.dvscan)"
+constexpr int SavingScan = 1233;         // "Saving the scan to %s"
+constexpr int ScanSavedTo = 1234;        // "Scan saved to %s"
+constexpr int ScanNotSaved = 1235;       // "The scan was not saved: %s"
+constexpr int OpeningSavedScan = 1236;   // "Opening the saved scan %s"
+constexpr int SavedScanOpened = 1237;    // "Saved scan opened: %s"
+constexpr int SavedScanNotOpened = 1238; // "The saved scan could not be opened: %s"
+constexpr int SavedScanSkipped = 1239;   // "Entries of the saved scan skipped: %s"
+constexpr int SavedSourceRefused = 1240; // "Not read: %s. Its found files are listed only..."
+constexpr int NothingToSave = 1241;      // "There is no scan to save yet"
 
 } // namespace dorvane::msg

@@ -569,6 +569,21 @@ constexpr TextEntry kTexts[] = {
     T(msg::OpenFailed, "%s could not be opened: no program on this system opens it (xdg-open)."),
     T(msg::FilterDateHint, "Enter a day from 1980-01-01 on, as YYYY-MM-DD."),
     T(msg::PreviewPaneName, "Preview"),
+    T(msg::LinkSaveScan, "SAVE SCAN"),
+    T(msg::LinkOpenScan, "OPEN SCAN"),
+    T(msg::SavedScanFiles, "Saved scans (*.dvscan)"),
+    T(msg::SavingScan, "Saving the scan to %s"),
+    T(msg::ScanSavedTo, "Scan saved to %s"),
+    T(msg::ScanNotSaved, "The scan was not saved: %s"),
+    T(msg::OpeningSavedScan, "Opening the saved scan %s"),
+    T(msg::SavedScanOpened, "Saved scan opened: %s"),
+    T(msg::SavedScanNotOpened, "The saved scan could not be opened: %s"),
+    T(msg::SavedScanSkipped, "Entries of the saved scan skipped: %s"),
+    T(msg::SavedSourceRefused,
+      "Not read: %s. Its found files are listed only; nothing is previewed or recovered from a source that "
+      "is not the one scanned (put the image back where it was, or open the scan with dorvane-cli "
+      "--source)."),
+    T(msg::NothingToSave, "There is no scan to save yet"),
 };
 
 constexpr bool StrictlyAscending() {

@@ -18,6 +18,7 @@
 #include "cli/Commands.h"
 #include "cli/ExitCodes.h"
 #include "cli/Interrupt.h"
+#include "cli/SavedScanCli.h"
 #include "cli/Targets.h"
 #include "cli/TypeOption.h"
 #include "smartscan/TypeMask.h"
@@ -101,8 +102,7 @@ void TellEmptyRawScans(const Session& session) {
 void AddScanOptions(CLI::App& cmd, ScanOptions& o) {
     cmd.add_option("targets", o.targets,
                    "Image files, device paths or drive letters; PATH:N for entry N of a disk or image as "
-                   "'drives' numbers it, PATH@SECTORS or PATH@BYTESb for one volume from that offset")
-        ->required();
+                   "'drives' numbers it, PATH@SECTORS or PATH@BYTESb for one volume from that offset");
     std::vector<std::string> modes;
     for (const ScanMode& m : kScanModes)
         modes.emplace_back(m.name);
@@ -119,13 +119,29 @@ void AddScanOptions(CLI::App& cmd, ScanOptions& o) {
                    "List only files below this folder, e.g. 'D:\\Photos' (repeatable)");
     AddCodePageOption(cmd, o.codepage);
     cmd.add_flag("--quiet,-q", o.quiet, "Print only warnings and errors on stderr");
+    cmd.add_option("--save", o.save, "Keep what was found in this new SQLite file (also after Ctrl-C)");
+    cmd.add_option("--open", o.open, "Use a scan saved with --save instead of scanning targets");
+    cmd.add_option(
+        "--source", o.sources,
+        "With --open: the new path of a moved image or device; its contents must match (repeatable)");
 }
 
 ScanOutcome RunScan(Session& session, const ScanOptions& o, const std::function<int()>& beforeScan) {
+    if (o.open.empty() && o.targets.empty()) {
+        PrintError("name what to scan (image files, devices or drive letters), or --open a saved scan");
+        return {kBadUsage};
+    }
     const SettingsStore store =
         SettingsStore::ForUser(UserEnvironment::FromProcess(), session.Msg(msg::EditionCode));
     const RegFileStatus st = store.LoadSettings(session.settings);
     if (st.Notable()) PrintError(store.File().Describe(st));
+    // The scan's own settings come with the saved scan.
+    if (!o.open.empty()) {
+        if (const int rc = OpenSavedScan(session, o, o.readsFiles); rc != kOk) return {rc};
+        if (beforeScan)
+            if (const int rc = beforeScan(); rc != kOk) return {rc};
+        return {kOk, true};
+    }
 
     // A one-off copy: the stored settings stay as they are.
     TProgramSettings& s = session.settings;
@@ -166,6 +182,9 @@ ScanOutcome RunScan(Session& session, const ScanOptions& o, const std::function<
     driver.StartOrStopScan();
     view.Finish();
     session.SetView(nullptr);
+    if (!o.save.empty()) {
+        if (const int rc = SaveScanFile(session, o.save, Interrupted()); rc != kOk) return {rc, true};
+    }
     if (Interrupted()) return {kInterrupted, true};
     if (!mode.smartScan) TellEmptyRawScans(session);
     // What was found is still listed; the exit code says a target could not be read.

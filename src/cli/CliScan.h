@@ -28,6 +28,10 @@ struct ScanOptions {
     std::vector<std::string> folders;
     bool quiet = false;
     int codepage = 437;
+    std::string save;                 // --save: keep what was found in this file
+    std::string open;                 // --open: a saved scan instead of targets
+    std::vector<std::string> sources; // --source: new paths of moved sources of a saved scan
+    bool readsFiles = false;          // recover and preview read found files' bytes
 };
 
 // Adds the scan options to cmd.

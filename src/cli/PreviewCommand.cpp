@@ -97,6 +97,7 @@ void AddPreviewCommand(CLI::App& app, Session& session, Runner& run) {
     CLI::App* cmd = app.add_subcommand(
         "preview", "Scan, then show one found file: a picture's format, size and photo data, text, or hex");
     AddScanOptions(*cmd, o->scan);
+    o->scan.readsFiles = true;
     cmd->add_option("--name", o->names,
                     "The file's name; * and ? allowed (repeatable; the first match is shown)")
         ->required();

@@ -152,6 +152,7 @@ void AddRecoverCommand(CLI::App& app, Session& session, Runner& run) {
     auto o = std::make_shared<RecoverOptions>();
     CLI::App* cmd = app.add_subcommand("recover", "Scan, then recover the chosen files into a folder");
     AddScanOptions(*cmd, o->scan);
+    o->scan.readsFiles = true;
     cmd->add_option("--out,-o", o->out, "Target folder (ideally on another disk)")->required();
     auto* all = cmd->add_flag("--all", o->all, "Recover every file found");
     cmd->add_option("--name", o->names, "Recover files with this name; * and ? allowed (repeatable)")

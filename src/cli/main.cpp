@@ -44,6 +44,11 @@ int main(int argc, char** argv) {
     cli::AddPreviewCommand(app, session, run);
     cli::AddSettingsCommand(app, session, run);
     cli::AddEraseCommand(app, session, run);
+    // A repeatable option takes one value each time it is given: otherwise "--name X IMG"
+    // takes IMG as a second name, as targets are optional beside --open.
+    for (CLI::App* cmd : app.get_subcommands({}))
+        for (CLI::Option* opt : cmd->get_options({}))
+            if (opt->nonpositional() && opt->get_items_expected_max() > 1) opt->allow_extra_args(false);
 
     // A first word that is neither an option nor a subcommand is told as such, not as a
     // missing subcommand.

@@ -6,12 +6,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/CheckedMath.h"
 #include "base/MessageIds.h"
 #include "clusterscan/FatSide.h"
+#include "clusterscan/ReadAhead.h"
 #include "engine/RawAccess.h"
 #include "engine/ScanContext.h"
 #include "ntfs/FoundClusters.h"
@@ -49,6 +51,7 @@ class BlockLoop {
     FatSide& fat_;
     ClusterScanTuning tuning_;
     std::vector<std::uint8_t> buffer_;
+    std::unique_ptr<ReadAhead> ahead_; // reading every block in turn: the next read, begun early
 };
 
 void BlockLoop::ReportReadError(int error) {
@@ -59,7 +62,10 @@ void BlockLoop::ReportReadError(int error) {
 bool BlockLoop::Read(std::int64_t position, std::int64_t sectors, std::size_t& bytes, int& error) {
     const std::uint32_t sb = ctx_.drive.SectorBytes;
     const auto want = static_cast<std::size_t>(sectors) * sb;
-    const SourceRead r = ReadRegion(ctx_, buffer_.data(), want, position * sb);
+    const std::int64_t at = position * sb;
+    const SourceRead r = ahead_ && ahead_->Holds(ctx_.drive.RegionStart + at, want)
+                             ? ahead_->Take(buffer_)
+                             : ReadRegion(ctx_, buffer_.data(), want, at);
     bytes = static_cast<std::size_t>(r.bytes) / sb * sb;
     error = r.error;
     return r.bytes >= want;
@@ -92,6 +98,8 @@ void BlockLoop::Run() {
     std::int64_t readAhead = stepSectors > 0 ? 1 : kReadAheadBlocks;
     buffer_.assign(static_cast<std::size_t>(std::max(kBlockSectors * readAhead, stepSectors)) * d.SectorBytes,
                    0);
+    if (tuning_.StepBlocks == 0 && ctx_.raw && ctx_.raw->IsOpen())
+        ahead_ = std::make_unique<ReadAhead>(ctx_.raw->Device());
     // The FAT tables are never jumped over; a guessed FAT geometry says nothing of where they lie.
     const std::int64_t tablesEnd = d.Fat32Found ? std::int64_t{4} * d.FatSize : 0;
     std::int64_t position = 0;
@@ -122,9 +130,15 @@ void BlockLoop::Run() {
         int error = 0;
         const bool ok = Read(position, n, bytes, error);
         if (!ok && readAhead > 1) {
-            readAhead = 1; // again block by block, so that every block before the bad one counts
+            readAhead = 1;  // again block by block, so that every block before the bad one counts
+            ahead_.reset(); // and through the raw reader, which counts the failed read
             continue;
         }
+        if (ok && ahead_ && position + n < total)
+            ahead_->Start(
+                d.RegionStart + (position + n) * d.SectorBytes,
+                static_cast<std::size_t>(std::min(kBlockSectors * readAhead, total - position - n)) *
+                    d.SectorBytes);
         const std::size_t added = Examine(bytes, position);
         if (!ok) {
             ReportReadError(error);

@@ -79,6 +79,9 @@ class Catalogue {
     // --- whole catalogue -----------------------------------------------------------
     // Also lets go of the drives; a worker still reading one keeps its copy.
     void ClearCatalogue();
+    // Trades found files, folders, drives and view with other (one loaded elsewhere). No
+    // worker may use either meanwhile; onSelectAllChanged stays with each.
+    void Swap(Catalogue& other) noexcept { impl_.swap(other.impl_); }
     // column 0..5 (-1: none), direction 0 ascending state, 1 descending state.
     void SortCatalogue(int column, int direction);
 

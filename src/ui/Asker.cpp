@@ -42,4 +42,11 @@ std::optional<std::pair<QString, int>> DialogAsker::SaveFile(const QString& prop
     return std::make_pair(name, std::max<int>(0, static_cast<int>(filters.indexOf(chosen))));
 }
 
+std::optional<QString> DialogAsker::OpenFile(const QStringList& filters) {
+    const QString name =
+        QFileDialog::getOpenFileName(parent_, QString(), QString(), filters.join(QStringLiteral(";;")));
+    if (name.isEmpty()) return std::nullopt;
+    return name;
+}
+
 } // namespace dorvane::ui

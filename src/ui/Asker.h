@@ -24,6 +24,8 @@ class Asker {
     // A file name to save to and the index of the chosen filter; nothing when cancelled.
     virtual std::optional<std::pair<QString, int>> SaveFile(const QString& proposed,
                                                             const QStringList& filters) = 0;
+    // An existing file to read; nothing when cancelled.
+    virtual std::optional<QString> OpenFile(const QStringList& filters) = 0;
 };
 
 // Message boxes and standard dialogs over parent.
@@ -35,6 +37,7 @@ class DialogAsker final : public Asker {
     std::optional<QString> Text(const QString& title, const QString& prompt, const QString& value) override;
     std::optional<std::pair<QString, int>> SaveFile(const QString& proposed,
                                                     const QStringList& filters) override;
+    std::optional<QString> OpenFile(const QStringList& filters) override;
 
   private:
     QWidget* parent_;

@@ -98,7 +98,7 @@ Ttool::Ttool(Session& session, TtoolOptions options, QWidget* parent)
     col->setSpacing(0);
     col->addWidget(BuildHeader());
     links_ = new LinkBar(central);
-    for (int i = 0; i <= kLinkCleanDrive; ++i)
+    for (int i = 0; i <= kLinkOpenScan; ++i)
         links_->AddLink(QString());
     connect(links_, &LinkBar::Activated, this, &Ttool::LinkActivated);
     col->addWidget(links_);
@@ -112,6 +112,7 @@ Ttool::Ttool(Session& session, TtoolOptions options, QWidget* parent)
     col->addWidget(navSplit_, 1);
     setCentralWidget(central);
     BuildMenus();
+    BuildSavedScanActions();
     BuildTray();
 
     // The session reports to this window from now on; scans pump its events.
@@ -356,16 +357,17 @@ void Ttool::BuildTray() {
 }
 
 void Ttool::RefreshCaptions() {
-    setWindowTitle(T(msg::WindowTitle));
+    setWindowTitle(WindowTitleText());
     step1_->setText(T(msg::Step1));
     step2_->setText(T(msg::Step2));
     scanButton_->SetCaption(driver_.Scanning() ? T(msg::StopScan) : T(msg::StartScan));
     recoverButton_->SetCaption(recovering_ ? T(msg::Stop) : T(msg::RecoverFile));
     buildLabel_->setText(T(msg::BuildTypeLabel));
     buildLabel_->setVisible(session_.Msg(msg::BuildTypeShown) != "0");
-    const int linkTexts[] = {msg::LinkWizard, msg::LinkFilter, msg::LinkSettings,  msg::LinkUpdate,
-                             msg::LinkAbout,  msg::LinkHelp,   msg::LinkCleanDrive};
-    for (int i = 0; i <= kLinkCleanDrive; ++i)
+    const int linkTexts[] = {msg::LinkWizard,     msg::LinkFilter,   msg::LinkSettings,
+                             msg::LinkUpdate,     msg::LinkAbout,    msg::LinkHelp,
+                             msg::LinkCleanDrive, msg::LinkSaveScan, msg::LinkOpenScan};
+    for (int i = 0; i <= kLinkOpenScan; ++i)
         links_->SetText(i, T(linkTexts[i]));
     if (filter_.On()) links_->SetText(kLinkFilter, T(msg::LinkFilterOn));
     const std::string edition = session_.Msg(msg::EditionCode);

@@ -79,7 +79,9 @@ enum LinkId : int {
     kLinkUpdate,
     kLinkAbout,
     kLinkHelp,
-    kLinkCleanDrive
+    kLinkCleanDrive,
+    kLinkSaveScan,
+    kLinkOpenScan // the last
 };
 
 // What the exit reminder answered.
@@ -130,6 +132,14 @@ class Ttool final : public QMainWindow, private ScanView, private ScanWindow, pr
     // Checks exactly the drives of these image files (the "-i" images of the command line).
     void CheckImages(const std::vector<std::string>& images);
     bool Busy() const;
+    // Saves what the scan found to a new file the user names (Ctrl+S), or shows a saved
+    // scan in its place (Ctrl+O); the file is written or read on a worker.
+    void SaveScanFile();
+    void OpenScanFile();
+    // A saved scan is being written or read.
+    bool FileBusy() const { return fileBusy_; }
+    // The saved scan shown or last saved; empty after a new scan.
+    const QString& ScanFile() const { return scanFile_; }
     // While the clean-drive dialog is open, devices coming and going are not followed.
     bool CleanDriveShowing() const {
         return dialogShowing_[kCodeCleanDriveShowing - kCodeExitReminderShowing];
@@ -233,6 +243,13 @@ class Ttool final : public QMainWindow, private ScanView, private ScanWindow, pr
     void HexToggled(bool on);
     // On this thread: logs what the preview thread met and shows the latest result.
     Q_INVOKABLE void ShowPreviewResult();
+    // On this thread: takes what the file worker did (a saved or opened scan).
+    Q_INVOKABLE void SavedScanDone();
+    void BuildSavedScanActions();
+    void EnterFileBusy();
+    void LeaveFileBusy();
+    void ShowOpenedScan();
+    QString WindowTitleText() const;
     // Drops every preview asked for and waits for the preview thread to be idle.
     void CancelPreview();
     void ApplyTargetRules();
@@ -326,6 +343,14 @@ class Ttool final : public QMainWindow, private ScanView, private ScanWindow, pr
     std::uint64_t previewSerial_ = 0; // of the latest request
     mutable std::mutex previewMutex_;
     std::optional<PreviewRead> previewRead_;
+
+    // What the file worker did, handed over under fileMutex_.
+    struct FileJob;
+    bool fileBusy_ = false;
+    QString scanFile_;
+    std::mutex fileMutex_;
+    std::shared_ptr<FileJob> fileDone_;
+    PreviewWorker fileWorker_; // saves and opens scans, one at a time
     // Last, so it stops (and its jobs stop using this window) before anything else goes.
     PreviewWorker previewWorker_;
 };

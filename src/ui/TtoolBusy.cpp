@@ -29,7 +29,7 @@
 namespace dorvane::ui {
 
 bool Ttool::Busy() const {
-    return driver_.Scanning() || recovering_;
+    return driver_.Scanning() || recovering_ || fileBusy_;
 }
 
 void Ttool::StartScan() {
@@ -65,7 +65,7 @@ void Ttool::RunOneOffScan(OneOffKind kind) {
 }
 
 void Ttool::SetLinksEnabled(bool enabled, bool cleanDriveToo) {
-    for (int id : {kLinkWizard, kLinkFilter, kLinkSettings})
+    for (int id : {kLinkWizard, kLinkFilter, kLinkSettings, kLinkSaveScan, kLinkOpenScan})
         links_->SetLinkEnabled(id, enabled);
     if (cleanDriveToo) links_->SetLinkEnabled(kLinkCleanDrive, enabled);
 }
@@ -73,6 +73,8 @@ void Ttool::SetLinksEnabled(bool enabled, bool cleanDriveToo) {
 void Ttool::EnterBusy() {
     // The scan empties the catalogue a preview may be reading from.
     CancelPreview();
+    scanFile_.clear(); // a new scan is no saved one
+    setWindowTitle(WindowTitleText());
     status_->ShowProgressPanel(true);
     ShowStatusPanel();
     SetLinksEnabled(false, true);

@@ -205,6 +205,12 @@ void Ttool::LinkActivated(int id) {
                 QString::fromStdString(HelpAddress(addresses_, version, session_.settings.launchWizard))));
         break;
     }
+    case kLinkSaveScan:
+        SaveScanFile();
+        break;
+    case kLinkOpenScan:
+        OpenScanFile();
+        break;
     case kLinkCleanDrive:
         emit CleanDriveRequested();
         break;

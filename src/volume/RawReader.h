@@ -50,6 +50,9 @@ class RawReader {
     std::uint32_t SectorSize() const { return device_ ? device_->SectorSize() : 0; }
     std::int64_t DeviceLength() const { return device_ ? device_->Length() : 0; }
     bool IsBlockDevice() const { return device_ && device_->IsBlockDevice(); }
+    // The device itself, for a reader on another thread (it bypasses the caches and the
+    // counts here).
+    std::shared_ptr<ByteSource> Device() const { return device_; }
 
     // Reads up to this size are kept for a read of the same block again.
     static constexpr std::uint64_t kMaxCachedRead = 64u << 10;
@@ -73,6 +76,9 @@ class RawReader {
 
     // Reads that went to the device so far (tests, benchmarks).
     std::uint64_t DeviceReads() const { return deviceReads_; }
+    // Reads the device failed with an error since it was opened: the source has shown
+    // that it cannot give every byte.
+    std::uint64_t FailedReads() const { return failedReads_; }
 
   private:
     struct Block {
@@ -89,6 +95,7 @@ class RawReader {
     std::array<Block, 2> tables_;
     std::vector<std::uint8_t> scratch_; // sector-aligned reads of RawReadAt
     std::uint64_t deviceReads_ = 0;
+    std::uint64_t failedReads_ = 0;
 };
 
 } // namespace dorvane

@@ -23,12 +23,14 @@ class TestAsker final : public Asker {
         proposedNames << proposed;
         return std::make_pair(saveAs, saveFilter);
     }
+    std::optional<QString> OpenFile(const QStringList&) override { return openPath; }
     bool yes = true;
     // Runs while a question is open, as a real box would let the window's events run.
     std::function<void()> onAsk;
     QStringList questions, messages, proposedNames;
     std::optional<QString> newName;
     QString saveAs;
+    std::optional<QString> openPath;
     int saveFilter = 0;
 };
 

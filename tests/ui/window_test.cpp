@@ -293,6 +293,72 @@ class WindowTest final : public QObject {
         QVERIFY(dump.startsWith("000: eb 3c 90"));
     }
 
+    // Ctrl+S saves what the scan found; Ctrl+O in another window shows it again, files
+    // recovered from it are the originals, and a changed image is named and never read.
+    void savedScan() {
+        Rig rig;
+        Ttool& w = *rig.window;
+        w.StartScan();
+        const int rows = w.Model()->rowCount();
+        QVERIFY(rows > 0);
+        const QString file = QString::fromStdString((rig.dir.path() / "demo.dvscan").string());
+        rig.asker.saveAs = file;
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
+        QTRY_VERIFY(!w.FileBusy());
+        QVERIFY(rig.LogHas(QStringLiteral("Scan saved to")));
+        QVERIFY(w.windowTitle().startsWith(QStringLiteral("demo.dvscan - ")));
+
+        const auto open = [&file](Rig& other) {
+            other.asker.openPath = file;
+            Ttool& o = *other.window;
+            o.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&o));
+            QTest::keyClick(&o, Qt::Key_O, Qt::ControlModifier);
+            QVERIFY(o.FileBusy()); // read on the worker
+            QTRY_VERIFY(!o.FileBusy());
+        };
+        // Recovers the résumé alone; the folder it went to.
+        const auto recover = [this](Rig& other) {
+            const int row = other.RowOf(name_);
+            if (row >= 0) other.ClickCheck(row);
+            const fs::path out = other.dir.path() / "recovered";
+            fs::create_directories(out);
+            other.window->TargetBox()->setText(QString::fromStdString(out.string()));
+            other.window->StartRecovery();
+            return out;
+        };
+        {
+            Rig other(false, std::vector<std::string>{}, nullptr);
+            open(other);
+            Ttool& o = *other.window;
+            QCOMPARE(o.Model()->rowCount(), rows);
+            QVERIFY(o.windowTitle().startsWith(QStringLiteral("demo.dvscan - ")));
+            QVERIFY(o.FolderTree()->topLevelItemCount() > 0);
+            QVERIFY(other.RowOf(name_) >= 0);
+            const fs::path out = recover(other);
+            fs::path written;
+            for (const auto& e : fs::recursive_directory_iterator(out))
+                if (e.path().filename() == name_) written = e.path();
+            QVERIFY2(!written.empty(), "the checked file was not written");
+            QCOMPARE(dorvane::test::FileSha256Hex(written), ManifestHashes("demo.manifest.tsv").at(name_));
+        }
+        {
+            // One byte of the image's boot sector changed: listed, named, nothing read.
+            std::fstream(rig.image, std::ios::in | std::ios::out | std::ios::binary).seekp(3).put('X');
+            Rig other(false, std::vector<std::string>{}, nullptr);
+            open(other);
+            Ttool& o = *other.window;
+            QCOMPARE(o.Model()->rowCount(), rows);
+            QVERIFY(other.LogHas(QStringLiteral("changed since the scan")));
+            QCOMPARE(other.asker.messages.size(), 1);
+            QVERIFY(other.RowOf(name_) >= 0);
+            QVERIFY(fs::is_empty(recover(other)));
+            QVERIFY(other.LogHas(QStringLiteral("The drive is no longer there")));
+        }
+    }
+
   private:
     const std::string name_ = "R\xc3\xa9sum\xc3\xa9 2024 (final version).txt";
 };
