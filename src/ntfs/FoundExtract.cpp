@@ -18,6 +18,7 @@
 #include "ntfs/MftRecord.h"
 #include "ntfs/NtfsExtract.h"
 #include "ntfs/NtfsLayout.h"
+#include "volume/NtfsBootSector.h"
 
 namespace dorvane {
 
@@ -25,8 +26,7 @@ using namespace ntfs;
 
 namespace {
 
-constexpr std::int64_t kNearMft = 2048;             // sectors
-constexpr std::uint64_t kMaxClusterBytes = 2 << 20; // the largest NTFS cluster
+constexpr std::int64_t kNearMft = 2048; // sectors
 
 std::uint32_t RoundClusterSectors(std::int64_t g) {
     if (g <= 3) return 4;
@@ -99,7 +99,7 @@ std::uint32_t EstimateClusterSectors(std::int64_t allocated, std::int64_t cluste
         Covers(clusters, volumeSectorsPerCluster, sectorBytes, size))
         g = volumeSectorsPerCluster;
     // A guess past the largest cluster NTFS has comes from a broken record.
-    if (std::uint64_t{g} * sectorBytes > kMaxClusterBytes) return 0;
+    if (std::uint64_t{g} * sectorBytes > kMaxNtfsClusterBytes) return 0;
     return g;
 }
 

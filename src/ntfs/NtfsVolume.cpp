@@ -80,7 +80,7 @@ NtfsOpenResult NtfsVolume::Open(std::unique_ptr<VolumeBytes> bytes, bool checkBo
     std::array<std::uint8_t, kBootSectorBytes> sector{};
     bootOffset_ = 0;
     const bool unreadable = Fetch(sector.data(), sector.size(), 0).Any();
-    if (unreadable || !IsUsableNtfsBootSector(sector)) {
+    if (unreadable || !IsNtfsBootSector(sector)) {
         if (auto backup = bytes_->BackupBoot()) {
             sector = backup->Bytes;
             bootOffset_ = backup->Offset;
@@ -92,7 +92,7 @@ NtfsOpenResult NtfsVolume::Open(std::unique_ptr<VolumeBytes> bytes, bool checkBo
     boot_ = ReadNtfsBootFields(sector);
     const bool geometry = HasVolumeGeometry(boot_);
     NtfsOpenResult refused = NtfsOpenResult::Ok;
-    if (checkBoot && (!IsNtfsBootSector(sector) || !geometry)) {
+    if (checkBoot && !IsNtfsBootSector(sector)) {
         refused = NtfsOpenResult::NotNtfs;
     } else if (!geometry) {
         refused = NtfsOpenResult::MftFailed;
