@@ -22,7 +22,8 @@ bool WriteCluster(FatFolderSource& volume, std::uint64_t cluster, std::uint32_t 
 
 // Result codes: 0 all bytes written; 1 stopped before the end; 3 the sink accepted no
 // bytes; 6 some cluster could not be read (its bytes are zeros, the copy went on);
-// 8 the volume could not be opened.
+// 8 the volume could not be opened; 11 the size is larger than the data area (nothing
+// written).
 int CopyFatFileData(ScanContext& ctx, const FileInfo& file, DataSink& sink);
 
 // The reader of sources 1 and 2 for recovery (recovery set) and preview.

@@ -40,11 +40,11 @@ int CopyRawFatFileData(ScanContext& ctx, const FileInfo& file, DataSink& sink, b
     const std::int64_t size = std::max<std::int64_t>(file.Size, 0);
     if (size == 0) return kReadOk;
     if (cs == 0) return kReadVolumeError;
-    // No file holds more than the volume: a larger size is damage, and a looping chain
-    // must not write on without end.
-    const std::int64_t volumeBytes = std::max<std::int64_t>(ctx.drive.FatClusters, 0) * cs;
-    const std::int64_t limit = std::min(size, volumeBytes);
-    bool readFailed = limit < size;
+    // No file holds more than the volume: a larger size is a damaged entry, of which
+    // nothing is written as if it were the file.
+    if (RawSizeIsDamage(ctx.drive, size)) return kReadRecordBroken;
+    const std::int64_t limit = size;
+    bool readFailed = false;
     const bool followTable = file.ParentId != 0;
 
     std::vector<std::uint8_t> buffer(cs);

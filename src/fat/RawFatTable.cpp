@@ -53,11 +53,17 @@ std::optional<std::uint32_t> RawNextCluster(ScanContext& ctx, std::uint32_t clus
     return second;
 }
 
+bool RawSizeIsDamage(const DriveInfo& d, std::int64_t size) {
+    const std::int64_t cs = static_cast<std::int64_t>(d.FatSectorsPerCluster) * d.SectorBytes;
+    return cs > 0 && size > SaturatingMul(std::max<std::int64_t>(d.FatClusters, 0), cs);
+}
+
 int RawCondition(ScanContext& ctx, std::uint32_t first, std::int64_t size) {
     if (size <= 0) return 100;
     const DriveInfo& d = ctx.drive;
     const std::int64_t cs = static_cast<std::int64_t>(d.FatSectorsPerCluster) * d.SectorBytes;
     if (cs <= 0) return kConditionUnknown;
+    if (RawSizeIsDamage(d, size)) return 0;
     const std::int64_t n = size / cs + (size % cs ? 1 : 0);
     // Clusters past the volume, or past the end of a cut image, hold nothing of the file.
     std::int64_t last = std::min<std::int64_t>(first + n - 1, std::max<std::int64_t>(d.FatClusters, 1));

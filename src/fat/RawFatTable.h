@@ -9,6 +9,7 @@
 namespace dorvane {
 
 class ScanContext;
+struct DriveInfo;
 
 // Links at or above this end a chain (bad and end-of-chain values).
 inline constexpr std::uint32_t kFat32EndValue = 0x0FFFFFF0;
@@ -18,10 +19,13 @@ inline constexpr std::uint32_t kFat32EndValue = 0x0FFFFFF0;
 // copy could be read (a caller never takes that for a free entry).
 std::optional<std::uint32_t> RawNextCluster(ScanContext& ctx, std::uint32_t cluster, bool freeWins);
 
+// A size larger than the probed volume (its clusters times the cluster size): no file's.
+bool RawSizeIsDamage(const DriveInfo& drive, std::int64_t size);
+
 // 0..100: the share of the clusters a deleted file of size bytes needs, in sequence from
 // first, whose entries are free or end a chain. Clusters outside the volume or the device
 // (a cut image), or whose entry cannot be read, do not count. kConditionUnknown without a
-// cluster size.
+// cluster size; 0 for a size the volume cannot hold.
 int RawCondition(ScanContext& ctx, std::uint32_t first, std::int64_t size);
 
 // Preloads both table copies into the raw reader's caches (up to 16 MiB each); a copy
