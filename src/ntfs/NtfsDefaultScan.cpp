@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <new>
 #include <string>
 
 #include "base/CheckedMath.h"
@@ -74,6 +75,10 @@ int NtfsDefaultScan(ScanContext& ctx) {
         // Ratings are tied to the record numbers, so the rename may come after them.
         RestoreBinNames(state, first, ctx.catalogue.Count());
         ctx.Progress(0);
+        return 1;
+    } catch (const std::bad_alloc& e) {
+        // Memory ran out, the drive did not fail: said as such, and what was found stays listed.
+        ctx.Log(ctx.Msg(msg::ErrorWithText, e.what()), LogKind::Error);
         return 1;
     } catch (const std::exception&) {
         return 0;
