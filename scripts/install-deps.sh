@@ -11,6 +11,7 @@ packages=(
     binutils-mingw-w64-x86-64
     dosfstools mtools ntfs-3g sleuthkit ewf-tools qemu-utils groff-base
     qt6-base-dev xvfb xauth
+    file lintian appstream desktop-file-utils
 )
 
 missing=()

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "app/Session.h"
+#include "base/VersionText.h"
 #include "cli/Commands.h"
 #include "cli/ExitCodes.h"
 #include "cli/Interrupt.h"
@@ -27,7 +28,9 @@ int main(int argc, char** argv) {
     CLI::App app{"dorvane-cli - gets deleted files back from FAT and NTFS volumes, disks and images"};
     app.footer(cli::kExitCodesHelp);
     app.name("dorvane-cli"); // usage lines name the program, not the path it was started from
-    app.set_version_flag("--version", std::string("dorvane-cli (Dorvane) ") + DORVANE_VERSION);
+    std::string version = VersionText("dorvane-cli");
+    version.pop_back(); // the parser ends the text with its own line break
+    app.set_version_flag("--version", version);
     app.require_subcommand(1);
 
     cli::Runner run;

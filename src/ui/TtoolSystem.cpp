@@ -36,6 +36,9 @@ namespace {
 constexpr int kRescanTicks = 15;  // 1.5 s
 constexpr int kDelayedTicks = 12; // 1.2 s
 constexpr std::size_t kBootSectorBytes = 512;
+// Where the package puts the program and the policy that lets pkexec start it.
+constexpr const char* kInstalledProgram = "/usr/bin/dorvane";
+constexpr const char* kPolicyFile = "/usr/share/polkit-1/actions/io.github.velloran.Dorvane.policy";
 
 bool SameDevice(const DriveInfo& d, const std::string& name) {
     const std::string dev = "/dev/" + name;
@@ -271,11 +274,16 @@ void Ttool::CheckDeviceRights() {
 void Ttool::RestartAsAdmin() {
     QStringList args{QCoreApplication::applicationFilePath()};
     args << QCoreApplication::arguments().mid(1);
-    // pkexec clears the environment; the display has to be passed on.
-    QStringList env{QStringLiteral("env")};
-    for (const char* name : {"DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"})
-        if (qEnvironmentVariableIsSet(name))
-            env << QStringLiteral("%1=%2").arg(QLatin1String(name), qEnvironmentVariable(name));
+    // The installed program has a policy of its own: its prompt names Dorvane, and it keeps
+    // the display. Anywhere else (a build tree) pkexec's generic action runs it through env,
+    // since pkexec clears the environment.
+    QStringList env;
+    if (args.front() != QLatin1String(kInstalledProgram) || !QFile::exists(QLatin1String(kPolicyFile))) {
+        env << QStringLiteral("env");
+        for (const char* name : {"DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"})
+            if (qEnvironmentVariableIsSet(name))
+                env << QStringLiteral("%1=%2").arg(QLatin1String(name), qEnvironmentVariable(name));
+    }
     if (QProcess::startDetached(QStringLiteral("pkexec"), env + args)) {
         closing_ = true;
         close();

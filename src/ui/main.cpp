@@ -2,12 +2,14 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <cstdio>
 #include <unistd.h>
 
 #include "app/Session.h"
 #include "app/Settings.h"
 #include "app/UserDirs.h"
 #include "base/MessageIds.h"
+#include "base/VersionText.h"
 #include "ui/CommandLine.h"
 #include "ui/DeviceWatcher.h"
 #include "ui/DialogHooks.h"
@@ -19,7 +21,13 @@
 int main(int argc, char** argv) {
     using namespace dorvane;
     std::vector<std::string> args(argv + 1, argv + argc);
-    const ui::StartupOptions options = ui::ParseCommandLine(args);
+    const ui::StartupOptions options =
+        ui::ParseCommandLine(args, [](const std::string& path) { return ::access(path.c_str(), F_OK) == 0; });
+    if (options.help || options.version) {
+        const std::string text = options.help ? ui::CommandLineHelp() : VersionText("dorvane");
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        return 0;
+    }
 
     Session session;
     if (!options.translationFile.empty()) session.texts.OpenTranslationFile(options.translationFile);
@@ -32,6 +40,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromStdString(session.texts.ProductName()));
     QApplication::setOrganizationName(QStringLiteral("Velloran"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.velloran.Dorvane"));
 
     // A second start hands its folders to the running one and ends.
     const SettingsStore store =

@@ -27,12 +27,14 @@ std::string ReadText(const fs::path& p) {
     return ss.str();
 }
 
-TEST(CliManual, PageFormatsCleanly) {
-    const fs::path page = kSource / "docs" / "dorvane-cli.1";
-    ASSERT_TRUE(fs::exists(page)) << page;
-    const test::CliRun groff = test::Shell("groff -man -ww -z " + test::Quote(page.string()) + " 2>&1");
-    ASSERT_EQ(groff.code, 0) << "groff (package groff-base) is needed: " << groff.out;
-    EXPECT_EQ(groff.out, "");
+TEST(CliManual, PagesFormatCleanly) {
+    for (const char* name : {"dorvane-cli.1", "dorvane.1"}) {
+        const fs::path page = kSource / "docs" / name;
+        ASSERT_TRUE(fs::exists(page)) << page;
+        const test::CliRun groff = test::Shell("groff -man -ww -z " + test::Quote(page.string()) + " 2>&1");
+        ASSERT_EQ(groff.code, 0) << "groff (package groff-base) is needed: " << groff.out;
+        EXPECT_EQ(groff.out, "") << name;
+    }
 }
 
 TEST(CliManual, EverySubcommandAndOptionIsDescribed) {

@@ -2,6 +2,7 @@
 // hand-over, the web addresses and the device watcher.
 
 #include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 #include <filesystem>
@@ -36,10 +37,37 @@ class StartupTest final : public QObject {
     }
 
     void ignoredFolders() {
-        const auto o = ParseCommandLine({"-f", "", "-f", "::{20D04FE0}", "-F", "x", "plain"});
+        const auto o = ParseCommandLine({"-f", "", "-f", "::{20D04FE0}", "-F", "x"});
         QVERIFY(o.folders.empty());
         QVERIFY(!o.admin && !o.noSplash);
         QCOMPARE(QueuedFolderText("D:/Photos"), std::string("D:\\Photos\\"));
+    }
+
+    // A file manager hands over paths: they are images, never switches, even when they
+    // begin with "/" and a switch letter.
+    void pathsAreImages() {
+        const auto exists = [](const std::string& p) { return p == "/Nas.img"; };
+        const auto o = ParseCommandLine(
+            {"/Apps/x.img", "/Nas.img", "disk.E01", "/Admin", "--help", "--version"}, exists);
+        QCOMPARE(o.images, (std::vector<std::string>{"/Apps/x.img", "/Nas.img", "disk.E01"}));
+        QVERIFY(o.admin);
+        QVERIFY(!o.noSplash);
+        QVERIFY(o.help && o.version);
+        QVERIFY(ParseCommandLine({"/RSde.res"}).translationFile == "de.res");
+    }
+
+    // The menu entry's Exec line, with a file manager's path for %F, gives an image.
+    void menuEntryOpensImages() {
+        QFile entry(QStringLiteral(DORVANE_FIXTURES "/../../packaging/io.github.velloran.Dorvane.desktop"));
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        QStringList exec;
+        for (const QString& line : QString::fromUtf8(entry.readAll()).split(QLatin1Char('\n')))
+            if (line.startsWith(QLatin1String("Exec="))) exec = line.mid(5).split(QLatin1Char(' '));
+        QCOMPARE(exec, (QStringList{QStringLiteral("dorvane"), QStringLiteral("%F")}));
+        const auto o =
+            ParseCommandLine({"/Apps/Images/usb stick.img"}, [](const std::string&) { return true; });
+        QCOMPARE(o.images, std::vector<std::string>{"/Apps/Images/usb stick.img"});
+        QVERIFY(!o.admin);
     }
 
     void queueRoundTrip() {
