@@ -13,6 +13,7 @@
 #include "engine/FileSink.h"
 #include "engine/FileTimes.h"
 #include "engine/HashingSink.h"
+#include "volume/Device.h"
 
 namespace dorvane {
 
@@ -131,7 +132,7 @@ std::int64_t Recovery::RecoverChecked() {
     return cat.SelectedBytes();
 }
 
-int Recovery::RecoverOne(const FileInfo& record, bool keepFolders) {
+ReadResult Recovery::RecoverOne(const FileInfo& record, bool keepFolders) {
     last_ = {};
     std::vector<std::string> folders;
     if (keepFolders) folders = FolderComponents(record.FolderText());
@@ -147,7 +148,7 @@ int Recovery::RecoverOne(const FileInfo& record, bool keepFolders) {
     }
     last_.path = out.path;
 
-    int code = kReadOk;
+    ReadResult code = kReadOk;
     std::int64_t written = 0;
     std::string sha256;
     std::vector<ByteRun> runs;
@@ -184,7 +185,7 @@ int Recovery::RecoverOne(const FileInfo& record, bool keepFolders) {
             sha256.clear(); // what is left of it is not known
         }
     }
-    if (code == kReadOk && session_.settings.restoreTimestamps) RestoreTimes(record, out.fd.Get());
+    if (code == kReadOk && session_.settings.restoreTimestamps) RestoreTimes(record, out.fd.Get(), out.path);
     if (::close(out.fd.Release()) != 0 && code == kReadOk) code = kReadWriteFailed;
     // A file whose reader failed stays as far as it was written, under a name that says
     // its bytes are not all real.
@@ -200,8 +201,10 @@ int Recovery::RecoverOne(const FileInfo& record, bool keepFolders) {
     return code;
 }
 
-void Recovery::RestoreTimes(const FileInfo& record, int fd) {
-    SetWriteTime(fd, record.Modified, options_.UtcOffset);
+void Recovery::RestoreTimes(const FileInfo& record, int fd, const std::string& path) {
+    // The bytes are restored whatever the time; a target that refuses it is said so.
+    if (const int error = SetWriteTime(fd, record.Modified, options_.UtcOffset); error != 0)
+        session_.Log(FormatOsError(session_.Msg(msg::FileTimeNotSet, path), error), LogKind::Warning);
     if (!birthTimeLogged_) {
         session_.Log(session_.Msg(msg::BirthTimeNotRestored));
         birthTimeLogged_ = true;
@@ -216,7 +219,7 @@ void Recovery::ReportRecoveryProgress(std::int64_t outputSize) {
     prompts_.ProcessMessages();
 }
 
-void Recovery::LogResult(int code, const std::string& path, const std::string& error) {
+void Recovery::LogResult(ReadResult code, const std::string& path, const std::string& error) {
     const Session& s = session_;
     std::string line;
     switch (code) {

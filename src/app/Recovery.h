@@ -46,8 +46,8 @@ struct RecoveryCounters {
 
 // What became of one checked record, for a report of the run.
 struct RecoveredFile {
-    std::size_t position = 0;  // in the catalogue
-    int code = 0;              // its ReadResult
+    std::size_t position = 0; // in the catalogue
+    ReadResult code = kReadOk;
     std::string path;          // the output file; empty when none was created
     std::int64_t bytes = 0;    // bytes the output file holds
     std::string sha256;        // of those bytes; empty when not known (a write failed)
@@ -74,7 +74,7 @@ class Recovery {
 
     // One record into the target folder (its folders below it when keepFolders); logs
     // the outcome and returns its ReadResult code.
-    int RecoverOne(const FileInfo& record, bool keepFolders);
+    [[nodiscard]] ReadResult RecoverOne(const FileInfo& record, bool keepFolders);
 
     // Called as an output file grows: moves the bar within the current record.
     void ReportRecoveryProgress(std::int64_t outputSize);
@@ -86,8 +86,8 @@ class Recovery {
     const RecoveredFile& LastResult() const { return last_; }
 
   private:
-    void RestoreTimes(const FileInfo& record, int fd);
-    void LogResult(int code, const std::string& outputPath, const std::string& error);
+    void RestoreTimes(const FileInfo& record, int fd, const std::string& path);
+    void LogResult(ReadResult code, const std::string& outputPath, const std::string& error);
     void SetBar(int percent);
     void NotifySelectAll();
 

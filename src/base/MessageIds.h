@@ -85,6 +85,7 @@ constexpr int EndUndelete = 123;               // "End undelete"
 constexpr int CreatePathQuestion = 124;        // "The path specified does not exist. ..."
 constexpr int CreatePathFailed = 125;          // "Failed to create the directory structure."
 constexpr int BirthTimeNotRestored = 126;      // Linux cannot set a creation time; logged once per run
+constexpr int FileTimeNotSet = 127;            // our wording: the target refused a file's time (%s: path)
 
 // Catalogue: condition words, sizes, list columns, 150..199.
 constexpr int ConditionExcellent = 150;   // "Excellent"

@@ -101,6 +101,7 @@ constexpr TextEntry kTexts[] = {
     T(msg::CreatePathFailed, "Failed to create the directory structure."),
     T(msg::BirthTimeNotRestored,
       "Creation times cannot be restored on this system; only modification times are set."),
+    T(msg::FileTimeNotSet, "The modification time of %s could not be set"),
 
     // Catalogue.
     T(msg::ConditionExcellent, "Excellent"),

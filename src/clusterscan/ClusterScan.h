@@ -24,6 +24,6 @@ ClusterScanTuning TuningFor(int tune);
 
 // The analyser: 1 when the scan ran (what a failed read cut short is kept), 0 when the
 // drive's bytes could not be had.
-int ClusterScan(ScanContext& ctx, int mode);
+[[nodiscard]] int ClusterScan(ScanContext& ctx, int mode);
 
 } // namespace dorvane

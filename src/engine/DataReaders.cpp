@@ -15,7 +15,7 @@ bool DataReaders::Has(std::uint8_t source) const {
     return source >= 1 && source <= kMaxSource && static_cast<bool>(readers_[source]);
 }
 
-int DataReaders::Read(ScanContext& ctx, const FileInfo& record, DataSink& sink, bool recovery) const {
+ReadResult DataReaders::Read(ScanContext& ctx, const FileInfo& record, DataSink& sink, bool recovery) const {
     if (!Has(record.Source)) return kReadUnsupported;
     try {
         return readers_[record.Source](ctx, record, sink, recovery);

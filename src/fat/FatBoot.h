@@ -17,7 +17,8 @@ struct DriveInfo;
 // primary's field at 0x32 names (when it is a plausible reserved sector) or else at sector 6,
 // where formatters put it. Each sector size is tried; the copy must pass the acceptance test,
 // have FAT32's layout, that sector size, and name its own place at 0x32.
-std::optional<BootSectorCopy> FindFat32BackupBoot(const TableRead& read, const ByteReader& primary);
+[[nodiscard]] std::optional<BootSectorCopy> FindFat32BackupBoot(const TableRead& read,
+                                                                const ByteReader& primary);
 
 // Entry width of the tables: 32 for kind 2 and unknown kinds; for kind 1 from the
 // estimated cluster count (whole volume bytes / cluster bytes) against 4087.

@@ -26,7 +26,7 @@ bool WriteCluster(FatFolderSource& volume, std::uint64_t cluster, std::uint32_t 
     return true;
 }
 
-int CopyFatFileData(ScanContext& ctx, const FileInfo& file, DataSink& sink) {
+ReadResult CopyFatFileData(ScanContext& ctx, const FileInfo& file, DataSink& sink) {
     FatOpenStatus status;
     std::unique_ptr<FatVolume> volume = FatVolume::Open(ctx, false, status);
     if (!volume) return kReadDiskOpen;
@@ -65,7 +65,7 @@ int CopyFatFileData(ScanContext& ctx, const FileInfo& file, DataSink& sink) {
     return readFailed ? kReadVolumeError : kReadOk;
 }
 
-int ReadFatFileData(ScanContext& ctx, const FileInfo& file, DataSink& sink, bool /*recovery*/) {
+ReadResult ReadFatFileData(ScanContext& ctx, const FileInfo& file, DataSink& sink, bool /*recovery*/) {
     return CopyFatFileData(ctx, file, sink);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/ReadResult.h"
 #include "engine/DataSink.h"
 #include "engine/FileInfo.h"
 
@@ -24,9 +25,9 @@ bool WriteCluster(FatFolderSource& volume, std::uint64_t cluster, std::uint32_t 
 // bytes; 6 some cluster could not be read (its bytes are zeros, the copy went on);
 // 8 the volume could not be opened; 11 the size is larger than the data area (nothing
 // written).
-int CopyFatFileData(ScanContext& ctx, const FileInfo& file, DataSink& sink);
+ReadResult CopyFatFileData(ScanContext& ctx, const FileInfo& file, DataSink& sink);
 
 // The reader of sources 1 and 2 for recovery (recovery set) and preview.
-int ReadFatFileData(ScanContext& ctx, const FileInfo& file, DataSink& sink, bool recovery);
+ReadResult ReadFatFileData(ScanContext& ctx, const FileInfo& file, DataSink& sink, bool recovery);
 
 } // namespace dorvane

@@ -14,7 +14,7 @@ class ScanContext;
 // An analyser: 1 when the walk ran, 0 when the volume could not be opened or its boot
 // sector was refused. Records go to the catalogue; its count before and after the call
 // delimit this drive's records.
-int FatDefaultScan(ScanContext& ctx);
+[[nodiscard]] int FatDefaultScan(ScanContext& ctx);
 
 // Every deleted entry of the current drive (zero-sized ones too) into eraseList, with
 // Location the volume byte offset of the entry read first for it. Returns the count.

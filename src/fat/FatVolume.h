@@ -26,7 +26,8 @@ class FatVolume final : public FatFolderSource {
     // Opens ctx's drive. A refused sector 0 is stood in for by FAT32's backup boot sector
     // when that one passes. With verify set a refused boot sector gives BootRefused (and no
     // volume); without it the boot sector is taken as it is.
-    static std::unique_ptr<FatVolume> Open(ScanContext& ctx, bool verify, FatOpenStatus& status);
+    [[nodiscard]] static std::unique_ptr<FatVolume> Open(ScanContext& ctx, bool verify,
+                                                         FatOpenStatus& status);
 
     const FatBootSector& Boot() const { return boot_; }
     // Where the boot sector the volume is read by lies: 0, or the backup's offset when

@@ -29,7 +29,7 @@ class RawSession {
 
 } // namespace
 
-int CopyRawFatFileData(ScanContext& ctx, const FileInfo& file, DataSink& sink, bool /*recovery*/) {
+ReadResult CopyRawFatFileData(ScanContext& ctx, const FileInfo& file, DataSink& sink, bool /*recovery*/) {
     if (!RawOpen(ctx)) return kReadDiskOpen;
     RawSession open(ctx);
     // A drive no scan has probed in this run has no geometry yet.

@@ -2,6 +2,7 @@
 // The data of a found file of kind 4 (a FAT entry the cluster scan listed), read through
 // the raw reader with the probed geometry.
 
+#include "base/ReadResult.h"
 #include "engine/DataSink.h"
 #include "engine/FileInfo.h"
 
@@ -14,6 +15,6 @@ class ScanContext;
 // without. Result codes: 0 every byte written; 1 stopped; 3 the sink took no more;
 // 6 some byte could not be read (unreadable clusters are written as zeros and the copy
 // goes on; past the volume it ends); 8 the device did not open.
-int CopyRawFatFileData(ScanContext& ctx, const FileInfo& file, DataSink& sink, bool recovery);
+ReadResult CopyRawFatFileData(ScanContext& ctx, const FileInfo& file, DataSink& sink, bool recovery);
 
 } // namespace dorvane

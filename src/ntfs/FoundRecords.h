@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/ReadResult.h"
 #include "engine/FileInfo.h"
 #include "engine/ScanContext.h"
 
@@ -85,8 +86,8 @@ bool ReadSmallRecordFile(std::span<const std::uint8_t> block, std::string& name,
 
 // The data reader of the cluster scan's NTFS records: re-reads the record where it was
 // found and writes its data (or that of its extension records). Result codes as recovery's.
-int ExtractFoundRecord(ScanContext& ctx, const FileInfo& file, DataSink& sink);
-int ReadFoundRecordData(ScanContext& ctx, const FileInfo& file, DataSink& sink, bool recovery);
+ReadResult ExtractFoundRecord(ScanContext& ctx, const FileInfo& file, DataSink& sink);
+ReadResult ReadFoundRecordData(ScanContext& ctx, const FileInfo& file, DataSink& sink, bool recovery);
 
 // The cluster size, in sectors, a found attribute's data was written with: estimated from
 // its allocated size over its clusters, rounded to a power of two, and the volume's own

@@ -13,9 +13,11 @@ namespace dorvane {
 // The backup boot sector in the volume's last sector, where mkntfs and Windows write it,
 // when it is an NTFS boot sector whose sector size is that last sector's and whose
 // volume ends before it. volumeBytes: the volume's length (nothing is found when 0).
-std::optional<BootSectorCopy> FindNtfsBackupBoot(const TableRead& read, std::int64_t volumeBytes);
+[[nodiscard]] std::optional<BootSectorCopy> FindNtfsBackupBoot(const TableRead& read,
+                                                               std::int64_t volumeBytes);
 
 // Sector 0 when it is an NTFS boot sector, else the backup.
-std::optional<BootSectorCopy> FindNtfsBootSector(const TableRead& read, std::int64_t volumeBytes);
+[[nodiscard]] std::optional<BootSectorCopy> FindNtfsBootSector(const TableRead& read,
+                                                               std::int64_t volumeBytes);
 
 } // namespace dorvane

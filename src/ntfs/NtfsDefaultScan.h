@@ -19,7 +19,7 @@ class NtfsVolume;
 
 // The analyser: scans ctx's drive. Below 1 when the drive could not be read as NTFS, or
 // its MFT or bitmaps could not be had (which is reported); 1 when the scan ran.
-int NtfsDefaultScan(ScanContext& ctx);
+[[nodiscard]] int NtfsDefaultScan(ScanContext& ctx);
 
 // What the two passes share for one drive.
 struct NtfsScanState {
@@ -47,7 +47,7 @@ struct NtfsScanState {
 
 // First pass: one found-file record per deleted file record. False when the MFT's bitmap
 // could not be loaded (logged); without $Bitmap the files are listed unrated.
-bool ScanMft(NtfsScanState& state);
+[[nodiscard]] bool ScanMft(NtfsScanState& state);
 // Second pass over catalogue positions first .. end - 1.
 void RateConditions(NtfsScanState& state, std::size_t first, std::size_t end);
 

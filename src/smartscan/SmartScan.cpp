@@ -129,7 +129,8 @@ int SmartScan(ScanContext& ctx, const SmartScanHooks& hooks) {
     }
 }
 
-int CopyCarvedData(ScanContext& ctx, const FileInfo& file, DataSink& sink, const SmartScanHooks& hooks) {
+ReadResult CopyCarvedData(ScanContext& ctx, const FileInfo& file, DataSink& sink,
+                          const SmartScanHooks& hooks) {
     if (!ctx.source) return kReadDiskOpen;
     const std::uint64_t start = PartitionStart(ctx.drive);
     if (file.Location < 0 || static_cast<std::uint64_t>(file.Location) < start || file.Size < 0)

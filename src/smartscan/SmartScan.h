@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "base/ReadResult.h"
 #include "engine/AllocationMap.h"
 #include "engine/DataSink.h"
 #include "smartscan/CarveLoop.h"
@@ -27,10 +28,11 @@ struct SmartScanHooks {
 const SmartRegistry& StandardRegistry();
 
 // Carves ctx's drive; 1 when it ran (also when stopped), 0 when it ended by an error.
-int SmartScan(ScanContext& ctx, const SmartScanHooks& hooks);
+[[nodiscard]] int SmartScan(ScanContext& ctx, const SmartScanHooks& hooks);
 
 // The data reader of carved files (source 6): result 0 copied, 1 stopped, 6 not readable
 // (what could be read is written, unreadable sectors as zeros), 8 no drive bytes.
-int CopyCarvedData(ScanContext& ctx, const FileInfo& file, DataSink& sink, const SmartScanHooks& hooks);
+ReadResult CopyCarvedData(ScanContext& ctx, const FileInfo& file, DataSink& sink,
+                          const SmartScanHooks& hooks);
 
 } // namespace dorvane

@@ -134,7 +134,7 @@ void Ttool::PreviewRow(int row, bool hex) {
     target_.Clear();
     const auto read = [this](const FileInfo& file, DataSink& sink) {
         ScanContext ctx = session_.MakeContext(file.DriveIndex, session_.Reporter());
-        return ctx.source ? readers_.Read(ctx, file, sink, false) : 0;
+        return ctx.source ? readers_.Read(ctx, file, sink, false) : kReadDiskOpen;
     };
     int code = kPreviewCorrupt;
     try {

@@ -1,9 +1,19 @@
 #include "view/PreviewRequest.h"
 
+#include "base/MessageIds.h"
+#include "base/ReadResult.h"
 #include "engine/FileInfo.h"
 #include "engine/MemorySink.h"
 
 namespace dorvane {
+
+// The pane shows the text numbered PreviewResultBase + result: the two tables must agree.
+static_assert(msg::PreviewResultBase + kPreviewEmpty == msg::PreviewEmpty);
+static_assert(msg::PreviewResultBase + kPreviewTooLarge == msg::PreviewTooLarge);
+static_assert(msg::PreviewResultBase + kPreviewReadError == msg::PreviewReadError);
+static_assert(msg::PreviewResultBase + kPreviewCorrupt == msg::PreviewInvalidData);
+static_assert(msg::PreviewResultBase + kPreviewNoMethod == msg::PreviewNoPreviewer);
+
 namespace {
 
 constexpr char kFloppyLetter = 'a';
@@ -13,6 +23,19 @@ struct BusyGuard {
     explicit BusyGuard(bool& f) : flag(f) { flag = true; }
     ~BusyGuard() { flag = false; }
 };
+
+bool UsableContent(int code) {
+    switch (code) {
+    case kReadStopped:
+    case kReadCompressedCorrupt:
+    case kReadRecordNotFound:
+    case kReadDataNotFound:
+    case kReadRecordBroken:
+        return false;
+    default:
+        return true;
+    }
+}
 
 std::string_view ExtensionOf(const std::string& name) {
     const std::size_t dot = name.rfind('.');
@@ -36,11 +59,16 @@ int TPreview::PreviewFile(const FileInfo& file, const ContentReader& read, Previ
         BusyGuard guard(busy_);
         // The sink keeps at most the limit, whatever a damaged record makes its reader deliver.
         MemorySink sink(static_cast<std::size_t>(limit));
+        int code = kReadUnsupported;
         try {
-            if (read) read(file, sink);
+            if (read) code = read(file, sink);
         } catch (...) {
+            code = kReadVolumeError;
         }
         content = sink.Take();
+        // Bytes a reader disowns (stopped, undecodable, from a broken record) are not the
+        // file's start; those of a read that failed later are, as recovery keeps them.
+        if (!UsableContent(code)) content.clear();
     }
     if (content.empty()) return kPreviewReadError;
     return PreviewContent(content, ExtensionOf(file.Name), target, width, hex);

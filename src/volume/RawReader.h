@@ -20,7 +20,7 @@
 
 namespace dorvane {
 
-struct RawResult {
+struct [[nodiscard]] RawResult {
     bool ok = false;
     std::uint64_t bytes = 0; // delivered to the destination
     int error = 0;           // errno of a failed read; 0 when it failed for want of bytes
@@ -38,7 +38,7 @@ class RawReader {
     static constexpr std::uint64_t kMaxTableCache = 0x1000000;
 
     // Opens path read-only from its first byte; false with errno in error. Empties the caches.
-    bool Open(const std::string& path, int& error);
+    [[nodiscard]] bool Open(const std::string& path, int& error);
     // Reads device, whose offset 0 is the device's first byte (tests, other containers).
     void Open(std::shared_ptr<ByteSource> device);
     void Close();

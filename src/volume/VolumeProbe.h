@@ -22,10 +22,10 @@ inline constexpr std::int64_t kTrackShift = 0x7E00;
 // SectorBytes, TotalSectors, the FAT32 and NTFS geometry, the found flags and FsType (2
 // for FAT32, else 3 for NTFS); a drive without RegionEnd gets its extent as region first.
 // False when the reader is not open.
-bool ProbeVolume(DriveInfo& drive, RawReader& reader);
+[[nodiscard]] bool ProbeVolume(DriveInfo& drive, RawReader& reader);
 
 // The cheap form for the signature scan: the primary, then sector 6. FsType is 0, 2 or
 // 3 afterwards; true when a file system was recognised.
-bool QuickProbe(DriveInfo& drive, RawReader& reader);
+[[nodiscard]] bool QuickProbe(DriveInfo& drive, RawReader& reader);
 
 } // namespace dorvane

@@ -93,10 +93,11 @@ class RecoveryTest : public ::testing::Test {
         session.settings.keepFolderStructure = true;
         session.settings.restoreTimestamps = true;
         readers.Register(kStandIn,
-                         [this](ScanContext& ctx, const FileInfo& r, DataSink& sink, bool recovery) -> int {
+                         [this](ScanContext& ctx, const FileInfo& r, DataSink& sink, bool recovery) {
                              EXPECT_TRUE(recovery);
                              EXPECT_EQ(ctx.driveIndex, r.DriveIndex);
-                             if (hook) return hook(r, sink);
+                             // Any number, also one no reader should give.
+                             if (hook) return static_cast<ReadResult>(hook(r, sink));
                              const std::string data = Content(r, r.Size);
                              return sink.Write(data.data(), data.size()) ? kReadOk : kReadWriteFailed;
                          });
@@ -371,13 +372,13 @@ TEST_F(RecoveryTest, StoppedAndUndecodableFilesAreEmptiedReadErrorsKeptPartial) 
     Add("garbled.bin", "D:\\", 100);
     Add("unreadable.bin", "D:\\", 100);
     hook = [&](const FileInfo& r, DataSink& sink) {
-        sink.Write("half of it", 10);
+        EXPECT_TRUE(sink.Write("half of it", 10));
         if (r.Name == "stopped.bin") return int{kReadStopped};
         return r.Name == "garbled.bin" ? int{kReadCompressedCorrupt} : int{kReadVolumeError};
     };
     auto run = Run();
     for (std::size_t i = 0; i < 3; ++i)
-        run.RecoverOne(session.catalogue.At(i), true);
+        EXPECT_NE(run.RecoverOne(session.catalogue.At(i), true), kReadOk);
     EXPECT_EQ(fs::file_size(Out() / "stopped.bin"), 0u);
     EXPECT_EQ(fs::file_size(Out() / "garbled.bin"), 0u);
     EXPECT_FALSE(fs::exists(Out() / "unreadable.bin"));
@@ -398,7 +399,7 @@ TEST_F(RecoveryTest, ReportedHashesAreOfTheBytesLeftOnDisk) {
             const std::string data = Content(r, r.Size);
             return sink.Write(data.data(), data.size()) ? kReadOk : kReadWriteFailed;
         }
-        sink.Write("half of it", 10);
+        EXPECT_TRUE(sink.Write("half of it", 10));
         return r.Name == "stopped.bin" ? kReadStopped : kReadVolumeError;
     };
     std::vector<RecoveredFile> heard;

@@ -65,7 +65,8 @@ TEST_P(FatDamage, NothingDamagedIsExcellentOrReadBackWhole) {
     if (!bad.empty()) ctx.source = std::make_shared<FailingSource>(ctx.source, bad);
     const std::int64_t length = ctx.source->Length();
 
-    FatDefaultScan(ctx);
+    // A cut or unreadable boot region may leave nothing to scan: what is listed is checked.
+    (void)FatDefaultScan(ctx);
     auto files = LoadFiles(variant);
     const auto manifest = LoadManifest(variant.substr(0, variant.find('_')));
     std::map<std::string, std::string> sha;
