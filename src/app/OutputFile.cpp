@@ -117,12 +117,16 @@ bool OutputFiles::Create(const std::vector<std::string>& folders, const std::str
 }
 
 bool OutputFiles::MarkPartial(CreatedFile& file, std::string& error) {
+    return AddSuffix(file, ".partial", error);
+}
+
+bool OutputFiles::AddSuffix(CreatedFile& file, std::string_view suffix, std::string& error) {
     if (!file.folder || file.name.empty()) {
         error = FormatOsError(file.path, EBADF);
         return false;
     }
     const std::string folder = file.path.substr(0, file.path.size() - file.name.size());
-    const std::string base = file.name + ".partial";
+    const std::string base = file.name + std::string(suffix);
     for (unsigned n = 0; n <= kMaxFreeNameTries; ++n) {
         const std::string candidate = n == 0 ? base : NumberedName(base, n);
         if (::renameat2(file.folder.Get(), file.name.c_str(), file.folder.Get(), candidate.c_str(),

@@ -54,6 +54,8 @@ class OutputFiles {
     // Renames a file whose bytes are not all real to a free "<name>.partial" beside it,
     // never replacing anything; false with the error's text when it cannot.
     bool MarkPartial(CreatedFile& file, std::string& error);
+    // Renames a file to a free "<name><suffix>" beside it, the same way.
+    bool AddSuffix(CreatedFile& file, std::string_view suffix, std::string& error);
 
     const std::string& Target() const { return target_; }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string_view>
 #include <unistd.h>
 
 #include "app/SafeName.h"
@@ -20,6 +21,8 @@ namespace dorvane {
 namespace {
 
 constexpr std::size_t kWriteBuffer = 1 << 20;
+// The name an encrypted file's raw import stream gets after the file's own.
+constexpr std::string_view kEfsRawSuffix = ".efsraw";
 
 // Sizes come from disk; a hostile one must not overflow the run's totals.
 std::int64_t SatAdd(std::int64_t a, std::int64_t b) {
@@ -108,8 +111,11 @@ std::int64_t Recovery::RecoverChecked() {
     for (const std::size_t pos : checked) {
         if (session_.stopRequest) break;
         FileInfo& r = cat.At(pos);
-        if (RecoverOne(r, session_.settings.keepFolderStructure) == kReadOk)
+        const int code = RecoverOne(r, session_.settings.keepFolderStructure);
+        if (code == kReadOk)
             ++counters_.Written;
+        else if (code == kReadEfsRawSaved)
+            ++counters_.RawStreams;
         else
             ++counters_.Failed;
         if (options_.onRecovered) {
@@ -149,6 +155,7 @@ ReadResult Recovery::RecoverOne(const FileInfo& record, bool keepFolders) {
     last_.path = out.path;
 
     ReadResult code = kReadOk;
+    bool rawStream = false;
     std::int64_t written = 0;
     std::string sha256;
     std::vector<ByteRun> runs;
@@ -165,6 +172,10 @@ ReadResult Recovery::RecoverOne(const FileInfo& record, bool keepFolders) {
             // No file holds more than the volume it came from, whatever its record says.
             BoundedSink bounded(sink, ctx.source && ctx.source->Length() > 0 ? ctx.source->Length() : -1);
             code = readers_.Read(ctx, record, bounded, true);
+            // The raw stream of an encrypted file is written like any file; only its name
+            // and log line differ.
+            rawStream = code == kReadEfsRawSaved;
+            if (rawStream) code = kReadOk;
             if (bounded.Overrun() && (code == kReadOk || code == kReadWriteFailed)) code = kReadVolumeError;
         }
         // A reader that missed a failed write must not report the file as restored.
@@ -191,6 +202,10 @@ ReadResult Recovery::RecoverOne(const FileInfo& record, bool keepFolders) {
     // its bytes are not all real.
     if (code != kReadOk && written > 0) {
         if (!outputs_.MarkPartial(out, error)) session_.Log(error, LogKind::Warning);
+    }
+    if (rawStream && code == kReadOk) {
+        code = kReadEfsRawSaved;
+        if (!outputs_.AddSuffix(out, kEfsRawSuffix, error)) session_.Log(error, LogKind::Warning);
     }
     last_.path = out.path;
     last_.code = code;
@@ -267,6 +282,9 @@ void Recovery::LogResult(ReadResult code, const std::string& path, const std::st
         break;
     case kReadInconsistent:
         line = s.Msg(msg::CorruptedFile, path);
+        break;
+    case kReadEfsRawSaved:
+        line = s.Msg(msg::EfsRawSaved, path);
         break;
     default: // kReadVolumeError, and any code a reader should not return
         line = s.Msg(msg::ErrorWithText, s.Msg(msg::ReadError) + ": " + path);

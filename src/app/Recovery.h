@@ -39,9 +39,10 @@ class RecoveryPrompts {
 struct RecoveryCounters {
     std::int64_t Checked = 0; // records checked at the start
     std::int64_t TotalBytes = 0;
-    std::int64_t Written = 0;   // records written successfully
-    std::int64_t Failed = 0;    // records tried that did not come back whole
-    std::int64_t Processed = 0; // bytes of the records finished so far
+    std::int64_t Written = 0;    // records written successfully
+    std::int64_t Failed = 0;     // records tried that did not come back whole
+    std::int64_t RawStreams = 0; // encrypted records written as their raw import stream
+    std::int64_t Processed = 0;  // bytes of the records finished so far
 };
 
 // What became of one checked record, for a report of the run.

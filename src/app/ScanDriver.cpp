@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "app/Session.h"
+#include "base/CrashHandler.h"
 #include "base/MessageIds.h"
 #include "clusterscan/ClusterScan.h"
 
@@ -20,6 +21,16 @@ struct Remembered {
 
 char UpperLetter(char c) {
     return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+}
+
+// What a crash report says the scan was doing: the mode and the file system, no names.
+std::string ActivityText(AnalyserChoice choice, const DriveInfo& d) {
+    static constexpr const char* kModes[] = {"SmartScan",    "RawScan",    "Fat32DeepScan",
+                                             "NtfsDeepScan", "FatDefault", "NtfsDefault"};
+    static constexpr const char* kFs[] = {"unknown", "FAT12/16", "FAT32", "NTFS"};
+    const auto mode = static_cast<std::size_t>(choice);
+    const auto fs = d.FsType >= 1 && d.FsType <= 3 ? static_cast<std::size_t>(d.FsType) : 0;
+    return std::string("scan ") + (mode < std::size(kModes) ? kModes[mode] : "?") + " " + kFs[fs];
 }
 
 } // namespace
@@ -110,7 +121,9 @@ bool ScanDriver::ScanOneDrive(std::size_t drive) {
         session_.Log(session_.Msg(msg::ScanModeNotAvailable), LogKind::Warning);
         return false;
     }
+    crash::SetActivity(ActivityText(choice, d));
     const int result = RunAnalyser(analyser, drive);
+    crash::SetActivity({});
     if (result < 1) {
         session_.Log(session_.Msg(msg::DriveIoError), LogKind::Error);
         return false;

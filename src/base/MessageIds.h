@@ -85,7 +85,9 @@ constexpr int EndUndelete = 123;               // "End undelete"
 constexpr int CreatePathQuestion = 124;        // "The path specified does not exist. ..."
 constexpr int CreatePathFailed = 125;          // "Failed to create the directory structure."
 constexpr int BirthTimeNotRestored = 126;      // Linux cannot set a creation time; logged once per run
-constexpr int FileTimeNotSet = 127;            // our wording: the target refused a file's time (%s: path)
+constexpr int EfsRawSaved = 127;      // our wording: encrypted file kept as its raw stream (%s: path)
+constexpr int EfsRawSavedCount = 128; // our wording: the summary's count of such files (%s)
+constexpr int FileTimeNotSet = 129;   // our wording: the target refused a file's time (%s: path)
 
 // Catalogue: condition words, sizes, list columns, 150..199.
 constexpr int ConditionExcellent = 150;   // "Excellent"
@@ -447,9 +449,31 @@ constexpr int AllDataErased = 923;    // "All data on Drive %s has been securely
 constexpr int FreeSpaceCleaned = 924; // "The Free Space on Drive %s has been securely cleaned."
 constexpr int CleaningComplete = 925; // "Drive Cleaning Complete"
 constexpr int VolumeMountedRefused = 926; // our wording: erase refused while mounted (%s: mount point)
+// Our wording for the checks and steps of erasing on this platform.
+constexpr int EraseFreeNeedsFileSystem = 927; // "Only FAT and NTFS volumes have free space to clean."
+constexpr int SystemVolumeRefused = 928;      // "This volume holds the running system ... refused."
+constexpr int ImageContainerRefused = 929;    // "%s images cannot be erased ..." (%s: container kind)
+constexpr int FileSystemNeedsRepair = 930;    // "The file system needs repair first: %s"
+constexpr int VolumeNotShutDown = 931;        // "The volume was not shut down cleanly ..."
+constexpr int RecreateFailed = 932;           // "The file system could not be created again: %s"
+constexpr int VolumeInUse = 933;              // "The volume is in use (%s). ..."
+constexpr int EraseWriteFailed = 934;         // "Writing to the volume failed" (then the system's text)
 
 // Update check, 1000..1049.
 constexpr int UpdateAvailable = 1000;         // "%0 version %s is available"
 constexpr int UpdateAvailableQuestion = 1001; // "%0 version %s is available.\nDo you want to download ..."
+constexpr int UpdateUnsigned = 1002;          // our wording: download without a signature, deleted
+constexpr int UpdateBadSignature = 1003;      // our wording: signature does not hold, deleted
+constexpr int UpdateSavedNotStarted = 1004;   // our wording: verified, saved, not started (%s: file)
+constexpr int UpdateNoKey = 1005;             // our wording: this build cannot verify updates
+
+// Crash reports, 1050..1069 (our wording).
+constexpr int CrashCaption = 1050;       // "%0 - Problem report"
+constexpr int CrashLastRun = 1051;       // "%0 closed unexpectedly the last time it ran. ..."
+constexpr int CrashCaught = 1052;        // "%0 ran into an error and saved a report ..."
+constexpr int CrashSendBox = 1053;       // "Send this report to Velloran"
+constexpr int CrashCliNotice = 1054;     // "%0 stopped on a fatal error; its report is %s"
+constexpr int CrashReportSent = 1055;    // "The problem report was sent."
+constexpr int CrashReportNotSent = 1056; // "The problem report could not be sent (%s)."
 
 } // namespace dorvane::msg

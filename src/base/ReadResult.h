@@ -22,6 +22,7 @@ enum [[nodiscard]] ReadResult : int{
     kReadNoNtdll = 13, // never happens here; kept for the numbering
     kReadCompressionUnsupported = 14,
     kReadInconsistent = 15, // the data read contradicts itself
+    kReadEfsRawSaved = 16,  // an encrypted file written as its raw import stream, not decrypted
 };
 
 } // namespace dorvane

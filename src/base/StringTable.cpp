@@ -101,6 +101,8 @@ constexpr TextEntry kTexts[] = {
     T(msg::CreatePathFailed, "Failed to create the directory structure."),
     T(msg::BirthTimeNotRestored,
       "Creation times cannot be restored on this system; only modification times are set."),
+    T(msg::EfsRawSaved, "Encrypted file saved as its raw EFS stream, for its owner to import: %s"),
+    T(msg::EfsRawSavedCount, "Encrypted files saved as raw EFS streams (.efsraw): %s"),
     T(msg::FileTimeNotSet, "The modification time of %s could not be set"),
 
     // Catalogue.
@@ -488,10 +490,38 @@ constexpr TextEntry kTexts[] = {
     T(msg::FreeSpaceCleaned, "The Free Space on Drive %s has been securely cleaned."),
     T(msg::CleaningComplete, "Drive Cleaning Complete"),
     T(msg::VolumeMountedRefused, "The volume is mounted at %s. Unmount it before erasing it."),
+    T(msg::EraseFreeNeedsFileSystem, "Only FAT and NTFS volumes have free space to clean."),
+    T(msg::SystemVolumeRefused,
+      "This volume holds the running system or this program: erasing all its data is "
+      "refused."),
+    T(msg::ImageContainerRefused, "%s images cannot be erased; only raw images (and devices) can."),
+    T(msg::FileSystemNeedsRepair, "The file system needs repair first: %s"),
+    T(msg::VolumeNotShutDown, "The volume was not shut down cleanly. Repair it first (chkdsk on Windows, "
+                              "or ntfsfix)."),
+    T(msg::RecreateFailed, "The file system could not be created again: %s"),
+    T(msg::VolumeInUse, "The volume is in use (%s). Stop what uses it before erasing it."),
+    T(msg::EraseWriteFailed, "Writing to the volume failed"),
 
     // Update check.
     T(msg::UpdateAvailable, "%0 version %s is available"),
     T(msg::UpdateAvailableQuestion, "%0 version %s is available.\nDo you want to download and install it?"),
+    T(msg::UpdateUnsigned,
+      "The update %s was not installed: it comes without a valid signature. The download was deleted."),
+    T(msg::UpdateBadSignature,
+      "The update %s was not installed: its signature does not match the file. The download was deleted."),
+    T(msg::UpdateSavedNotStarted,
+      "The update was checked and saved as %s. Open it from there to install it."),
+    T(msg::UpdateNoKey,
+      "This build of %0 has no key to check updates with, so version %s was not downloaded."),
+    T(msg::CrashCaption, "%0 - Problem report"),
+    T(msg::CrashLastRun,
+      "%0 closed unexpectedly the last time it ran. This report was saved (it holds no file names):"),
+    T(msg::CrashCaught,
+      "%0 ran into an error and kept running. This report was saved (it holds no file names):"),
+    T(msg::CrashSendBox, "Send this report to Velloran"),
+    T(msg::CrashCliNotice, "%0 stopped on a fatal error; a report was saved as %s\n"),
+    T(msg::CrashReportSent, "The problem report was sent."),
+    T(msg::CrashReportNotSent, "The problem report could not be sent (%s)."),
 };
 
 constexpr bool StrictlyAscending() {

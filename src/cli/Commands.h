@@ -23,6 +23,10 @@ void AddScanCommand(CLI::App& app, Session& session, Runner& run);
 void AddSettingsCommand(CLI::App& app, Session& session, Runner& run);
 void AddRecoverCommand(CLI::App& app, Session& session, Runner& run);
 void AddPreviewCommand(CLI::App& app, Session& session, Runner& run);
+void AddEraseCommand(CLI::App& app, Session& session, Runner& run);
+
+// "FAT12/16", "FAT32", "NTFS" or "other" for a file-system kind of the drive list.
+std::string FsKindName(int kind);
 
 // Writes one clear error line to stderr.
 void PrintError(const std::string& text);

@@ -60,6 +60,7 @@ std::string VolumePath(const FileInfo& f) {
 
 const char* Outcome(const RecoveredFile& r) {
     if (r.code == kReadOk) return "restored";
+    if (r.code == kReadEfsRawSaved) return "raw-encrypted-stream";
     return r.bytes > 0 ? "partial" : "failed";
 }
 

@@ -22,19 +22,6 @@ struct DrivesOptions {
     int codepage = 437;
 };
 
-std::string FsKindName(int kind) {
-    switch (kind) {
-    case 1:
-        return "FAT12/16";
-    case 2:
-        return "FAT32";
-    case 3:
-        return "NTFS";
-    default:
-        return "other";
-    }
-}
-
 nlohmann::json ToJson(const DriveInfo& d, int entry) {
     return {{"entry", entry},
             {"caption", d.Caption},
@@ -89,6 +76,19 @@ int RunDrives(Session& session, const DrivesOptions& o) {
 }
 
 } // namespace
+
+std::string FsKindName(int kind) {
+    switch (kind) {
+    case 1:
+        return "FAT12/16";
+    case 2:
+        return "FAT32";
+    case 3:
+        return "NTFS";
+    default:
+        return "other";
+    }
+}
 
 void AddDrivesCommand(CLI::App& app, Session& session, Runner& run) {
     auto opts = std::make_shared<DrivesOptions>();

@@ -134,7 +134,10 @@ int RunRecover(Session& session, const RecoverOptions& o) {
     if (!counters) return kBadUsage;
     const std::int64_t failed = counters->Failed;
     std::string summary = fmt::format("{} written, {} failed", counters->Written, failed);
-    if (const std::int64_t left = counters->Checked - counters->Written - failed; left > 0)
+    if (counters->RawStreams > 0)
+        summary += fmt::format(", {} saved as raw EFS streams", counters->RawStreams);
+    if (const std::int64_t left = counters->Checked - counters->Written - failed - counters->RawStreams;
+        left > 0)
         summary += fmt::format(", {} not reached", left);
     std::printf("%s, %s bytes\n", summary.c_str(), std::to_string(counters->TotalBytes).c_str());
     if (Interrupted()) return kInterrupted;

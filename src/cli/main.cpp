@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "app/Session.h"
+#include "base/CrashHandler.h"
 #include "base/VersionText.h"
 #include "cli/Commands.h"
 #include "cli/ExitCodes.h"
@@ -24,6 +25,9 @@ int main(int argc, char** argv) {
         const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
         if (!ec) session.texts.FindMessageLibrary(self.parent_path().string(), "dorvane");
     }
+    // A fatal error leaves a report and says on stderr where it is.
+    crash::InstallCrashHandler(crash::ProgramCrashSetup("dorvane-cli", session.texts));
+    crash::SelfTestFromEnvironment();
 
     CLI::App app{"dorvane-cli - gets deleted files back from FAT and NTFS volumes, disks and images"};
     app.footer(cli::kExitCodesHelp);
@@ -39,6 +43,7 @@ int main(int argc, char** argv) {
     cli::AddRecoverCommand(app, session, run);
     cli::AddPreviewCommand(app, session, run);
     cli::AddSettingsCommand(app, session, run);
+    cli::AddEraseCommand(app, session, run);
 
     // A first word that is neither an option nor a subcommand is told as such, not as a
     // missing subcommand.
@@ -48,8 +53,8 @@ int main(int argc, char** argv) {
         } catch (const CLI::OptionNotFound&) {
             std::fprintf(
                 stderr,
-                "dorvane-cli: unknown subcommand '%s'; the subcommands are drives, scan, recover, preview "
-                "and settings (see dorvane-cli --help)\n",
+                "dorvane-cli: unknown subcommand '%s'; the subcommands are drives, scan, recover, preview, "
+                "settings and erase (see dorvane-cli --help)\n",
                 argv[1]);
             return cli::kBadUsage;
         }

@@ -13,6 +13,7 @@
 #include "engine/RawAccess.h"
 #include "engine/ScanContext.h"
 #include "ntfs/DataStream.h"
+#include "ntfs/EfsRestore.h"
 #include "ntfs/FoundClusters.h"
 #include "ntfs/FoundRecords.h"
 #include "ntfs/MftRecord.h"
@@ -103,7 +104,7 @@ std::uint32_t EstimateClusterSectors(std::int64_t allocated, std::int64_t cluste
     return g;
 }
 
-ReadResult ExtractFoundRecord(ScanContext& ctx, const FileInfo& file, DataSink& sink) {
+ReadResult ExtractFoundRecord(ScanContext& ctx, const FileInfo& file, DataSink& sink, bool recovery) {
     try {
         const DriveInfo& d = ctx.drive;
         if (file.RecordSector < 0) return kReadRecordBroken;
@@ -148,14 +149,27 @@ ReadResult ExtractFoundRecord(ScanContext& ctx, const FileInfo& file, DataSink& 
         }
         const std::int64_t clusters = d.TotalSectors > 0 ? d.TotalSectors / g : 0;
         FoundClusters volume(ctx, DataBase(d, file), g, clusters);
+        if (file.Encrypted) {
+            // Extension records are known only as the scan met them.
+            const ExtensionFetch fetch = [&](std::uint32_t n, std::vector<std::uint8_t>& out) {
+                for (const FoundExtensionRecord& e : d.ExtensionRecords) {
+                    if (e.Number != n || e.Base != static_cast<std::uint32_t>(file.RecordId)) continue;
+                    out = e.Record;
+                    return true;
+                }
+                return false;
+            };
+            return ReadEncryptedFile(ctx, volume, stream, ByteReader(record.data(), record.size()), fetch,
+                                     sink, recovery);
+        }
         return ExtractStream(ctx, volume, stream, file, sink);
     } catch (const std::exception&) {
         return kReadVolumeError;
     }
 }
 
-ReadResult ReadFoundRecordData(ScanContext& ctx, const FileInfo& file, DataSink& sink, bool /*recovery*/) {
-    return ExtractFoundRecord(ctx, file, sink);
+ReadResult ReadFoundRecordData(ScanContext& ctx, const FileInfo& file, DataSink& sink, bool recovery) {
+    return ExtractFoundRecord(ctx, file, sink, recovery);
 }
 
 } // namespace dorvane

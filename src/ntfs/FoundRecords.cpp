@@ -14,6 +14,7 @@
 #include "base/NoCase.h"
 #include "base/Utf16.h"
 #include "engine/HeaderCheck.h"
+#include "ntfs/EfsRestore.h"
 #include "ntfs/FoundClusters.h"
 #include "ntfs/MftRecord.h"
 #include "ntfs/NtfsLayout.h"
@@ -228,7 +229,8 @@ void FoundRecords::Examine(const std::uint8_t* at, std::int64_t sector, std::siz
     const ByteReader rec(scratch_.data(), scratch_.size());
     if (rec.u64(record::kBaseRecord) != 0) {
         const auto data = FirstOfType(rec, kData);
-        if (!data) {
+        // An encrypted file's $EFS stream may live in an extension record of its own.
+        if (!data && !HoldsEfsStream(rec)) {
             HandOn(at, sector);
             return;
         }
@@ -236,7 +238,7 @@ void FoundRecords::Examine(const std::uint8_t* at, std::int64_t sector, std::siz
             FoundExtensionRecord e;
             e.Number = rec.u32(kRecordNumber);
             e.Base = rec.u32(record::kBaseRecord);
-            e.Size = SizeBelow(data->StreamSize(), d.TotalBytes);
+            e.Size = data ? SizeBelow(data->StreamSize(), d.TotalBytes) : 0;
             e.Record = scratch_;
             extensionAt_.emplace(e.Number, d.ExtensionRecords.size());
             d.ExtensionRecords.push_back(std::move(e));
@@ -314,6 +316,12 @@ void FoundRecords::Examine(const std::uint8_t* at, std::int64_t sector, std::siz
             if (type == kData) file.DataRecordRefs.push_back(entries.i64(off + attrlist::kRecord));
             off += length;
         }
+    }
+    // An $EFS stream marks the file encrypted whatever its data's flags say.
+    if (!file.Encrypted && HoldsEfsStream(rec)) {
+        file.Encrypted = true;
+        file.Condition = kConditionEncrypted;
+        file.AuxCluster = 0; // ciphertext is no picture to check
     }
     if (ctx_.settings.detectZeroSizedFiles || file.Size > 0 || !file.DataInRecord) {
         ctx_.catalogue.CommitFoundFile();
@@ -413,7 +421,8 @@ void FoundRecords::FinishFile(FileInfo& file) {
         if (it != extensionAt_.end()) file.Size = ctx_.drive.ExtensionRecords[it->second].Size;
     }
     if (file.Exists) {
-        file.Condition = 100;
+        // A live file's clusters hold its data, but for an encrypted one only ciphertext.
+        if (!file.Encrypted) file.Condition = 100;
         return;
     }
     if (!ctx_.settings.checkFileHeaders || !ctx_.recognise || file.AuxCluster == 0) return;

@@ -85,8 +85,9 @@ bool ReadSmallRecordFile(std::span<const std::uint8_t> block, std::string& name,
                          std::vector<std::uint8_t>* dest);
 
 // The data reader of the cluster scan's NTFS records: re-reads the record where it was
-// found and writes its data (or that of its extension records). Result codes as recovery's.
-ReadResult ExtractFoundRecord(ScanContext& ctx, const FileInfo& file, DataSink& sink);
+// found and writes its data (or that of its extension records). Result codes as recovery's;
+// an encrypted file is written as its raw import stream only for a recovery.
+ReadResult ExtractFoundRecord(ScanContext& ctx, const FileInfo& file, DataSink& sink, bool recovery = false);
 ReadResult ReadFoundRecordData(ScanContext& ctx, const FileInfo& file, DataSink& sink, bool recovery);
 
 // The cluster size, in sectors, a found attribute's data was written with: estimated from

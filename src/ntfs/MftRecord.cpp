@@ -44,6 +44,12 @@ ByteReader Attribute::Value() const {
     return bytes_.sub(off, ValueLength());
 }
 
+ByteReader Attribute::Name() const {
+    const std::uint16_t off = bytes_.u16(attr::kNameOffset);
+    const std::uint64_t bytes = std::uint64_t{NameLength()} * 2;
+    return bytes_.has(off, bytes) ? bytes_.sub(off, bytes) : ByteReader();
+}
+
 ByteReader Attribute::RunList() const {
     const std::uint16_t off = bytes_.u16(attr::kRunListOffset);
     return bytes_.sub(off, bytes_.size());

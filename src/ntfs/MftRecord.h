@@ -37,6 +37,8 @@ class Attribute {
     std::uint32_t Type() const { return bytes_.u32(ntfs::attr::kType) & 0xFFFF; }
     bool NonResident() const { return bytes_.u8(ntfs::attr::kNonResident) != 0; }
     std::uint8_t NameLength() const { return bytes_.u8(ntfs::attr::kNameLength); }
+    // The attribute's name, UTF-16LE (empty when it has none or it does not fit).
+    ByteReader Name() const;
     std::uint16_t Flags() const { return bytes_.u16(ntfs::attr::kFlags); }
 
     // Resident form.
@@ -94,6 +96,7 @@ bool ChooseFileName(const ByteReader& record, FileNameChoice& out);
 struct AttributeListEntry {
     std::uint32_t Type = 0;
     std::uint8_t NameLength = 0;
+    ByteReader Name; // UTF-16LE, empty when it does not fit the entry
     std::int64_t FirstVcn = 0;
     std::uint32_t Record = 0; // low 32 bits of the file reference
 };
@@ -110,6 +113,10 @@ void ForEachListEntry(const ByteReader& value, Visit&& visit) {
         const std::uint16_t length = value.u16(off + kLength);
         if (e.Type == kEndType || length == 0) return;
         e.NameLength = value.u8(off + kNameLength);
+        const ByteReader entry = value.sub(off, length);
+        e.Name = entry.has(value.u8(off + kNameOffset), std::uint64_t{e.NameLength} * 2)
+                     ? entry.sub(value.u8(off + kNameOffset), std::uint64_t{e.NameLength} * 2)
+                     : ByteReader();
         e.FirstVcn = value.i64(off + kFirstVcn);
         e.Record = value.u32(off + kRecord);
         if (!visit(e)) return;

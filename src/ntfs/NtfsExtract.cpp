@@ -8,8 +8,10 @@
 #include "engine/FileInfo.h"
 #include "engine/ScanContext.h"
 #include "ntfs/DataStream.h"
+#include "ntfs/EfsRestore.h"
 #include "ntfs/ExtractTarget.h"
 #include "ntfs/Lznt1.h"
+#include "ntfs/MftRecord.h"
 #include "ntfs/NtfsLayout.h"
 #include "ntfs/NtfsVolume.h"
 
@@ -106,7 +108,7 @@ ReadResult WriteDataStream(ClusterSource& volume, const DataStream& stream, Extr
 
 ReadResult ExtractStream(ScanContext& ctx, ClusterSource& volume, const DataStream& stream,
                          const FileInfo& file, DataSink& sink) {
-    // Encrypted data needs the EFS import, which this platform does not have.
+    // Ciphertext is no file's content; ReadEncryptedFile deals with it.
     if (file.Encrypted) return kReadEncrypted;
     // A stream that lost an extent, or whose size its record or its runs cannot hold, is
     // damage: nothing of it is written as if it were the file.
@@ -133,7 +135,7 @@ ReadResult ExtractStream(ScanContext& ctx, ClusterSource& volume, const DataStre
     return result;
 }
 
-ReadResult ExtractNtfsFile(ScanContext& ctx, const FileInfo& file, DataSink& sink) {
+ReadResult ExtractNtfsFile(ScanContext& ctx, const FileInfo& file, DataSink& sink, bool recovery) {
     try {
         NtfsVolume volume(&ctx);
         switch (volume.Open(false)) {
@@ -153,14 +155,23 @@ ReadResult ExtractNtfsFile(ScanContext& ctx, const FileInfo& file, DataSink& sin
         if (!reader.Collect(static_cast<std::uint32_t>(file.RecordId),
                             ByteReader(record.data(), record.size()), stream))
             return kReadDataNotFound;
+        if (file.Encrypted) {
+            const auto base = static_cast<std::uint32_t>(file.RecordId);
+            const ExtensionFetch fetch = [&](std::uint32_t n, std::vector<std::uint8_t>& out) {
+                return n != base && volume.ReadFileRecordDirect(n, out) &&
+                       ByteReader(out.data(), out.size()).u32(record::kBaseRecord) == base;
+            };
+            return ReadEncryptedFile(ctx, volume, stream, ByteReader(record.data(), record.size()), fetch,
+                                     sink, recovery);
+        }
         return ExtractStream(ctx, volume, stream, file, sink);
     } catch (const std::exception&) {
         return kReadVolumeError;
     }
 }
 
-ReadResult ReadNtfsFileData(ScanContext& ctx, const FileInfo& file, DataSink& sink, bool /*recovery*/) {
-    return ExtractNtfsFile(ctx, file, sink);
+ReadResult ReadNtfsFileData(ScanContext& ctx, const FileInfo& file, DataSink& sink, bool recovery) {
+    return ExtractNtfsFile(ctx, file, sink, recovery);
 }
 
 } // namespace dorvane

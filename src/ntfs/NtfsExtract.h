@@ -2,7 +2,7 @@
 // Writing a found NTFS file's unnamed data stream: the NTFS reader of recovery and
 // preview. Results are recovery's: written, stopped, no MFT, target full, read failure,
 // encrypted, volume not opened, no record, no data, broken record or run list, corrupt
-// compressed unit.
+// compressed unit, and an encrypted file written as its raw import stream.
 
 #include <cstdint>
 
@@ -19,9 +19,10 @@ struct DataStream;
 struct FileInfo;
 
 // The reader for found files of the NTFS Default scan (source kind 3): re-opens the
-// volume of ctx's drive and writes exactly Size bytes on success.
+// volume of ctx's drive and writes exactly Size bytes on success. An encrypted file is
+// written as its raw import stream only for a recovery (see ReadEncryptedFile).
 ReadResult ReadNtfsFileData(ScanContext& ctx, const FileInfo& file, DataSink& sink, bool recovery);
-ReadResult ExtractNtfsFile(ScanContext& ctx, const FileInfo& file, DataSink& sink);
+ReadResult ExtractNtfsFile(ScanContext& ctx, const FileInfo& file, DataSink& sink, bool recovery = false);
 
 // The stream is not what its records say: an extent is missing, a resident value runs past
 // its record, or its size is more than its runs (or, unless sparse or compressed, the

@@ -42,6 +42,7 @@ inline constexpr unsigned kType = 0x00;
 inline constexpr unsigned kLength = 0x04;
 inline constexpr unsigned kNonResident = 0x08;
 inline constexpr unsigned kNameLength = 0x09;
+inline constexpr unsigned kNameOffset = 0x0A;
 inline constexpr unsigned kFlags = 0x0C;
 // Resident form.
 inline constexpr unsigned kValueLength = 0x10;
@@ -58,6 +59,7 @@ inline constexpr unsigned kInitializedSize = 0x38;
 inline constexpr unsigned kMinResidentHeader = 0x18;
 inline constexpr unsigned kMinNonResidentHeader = 0x38;
 inline constexpr std::uint16_t kFlagCompressed = 0x00FF; // compression method bits
+inline constexpr std::uint16_t kFlagEncrypted = 0x4000;
 inline constexpr std::uint16_t kFlagSparse = 0x8000;
 } // namespace attr
 
@@ -89,6 +91,7 @@ namespace attrlist {
 inline constexpr unsigned kType = 0x00;
 inline constexpr unsigned kLength = 0x04;
 inline constexpr unsigned kNameLength = 0x06;
+inline constexpr unsigned kNameOffset = 0x07;
 inline constexpr unsigned kFirstVcn = 0x08;
 inline constexpr unsigned kRecord = 0x10; // low 32 bits: record number
 inline constexpr unsigned kMinEntry = 0x18;

@@ -10,6 +10,7 @@
 #include "base/NoCase.h"
 #include "base/Utf16.h"
 #include "ntfs/AllocationBitmap.h"
+#include "ntfs/EfsRestore.h"
 #include "ntfs/MftRecord.h"
 #include "ntfs/NtfsDefaultScan.h"
 #include "ntfs/NtfsExtract.h"
@@ -172,6 +173,13 @@ bool ScanMft(NtfsScanState& st) {
         } else {
             file.Size = st.stream.Size;
             RateFromBitmap(st, file);
+        }
+        // Ciphertext is all an encrypted file's clusters hold: it is listed as encrypted
+        // unless nothing of it is left (its runs still claim their clusters).
+        file.Encrypted = (st.stream.Flags & attr::kFlagEncrypted) != 0 || HoldsEfsStream(rec);
+        if (file.Encrypted && file.Condition != 0) {
+            file.Condition = kConditionEncrypted;
+            file.RunsPending = false;
         }
         if (ctx.settings.detectZeroSizedFiles || file.Size != 0) ctx.catalogue.CommitFoundFile();
     }

@@ -53,6 +53,8 @@ class NtfsVolume final : public ClusterSource {
     // Records the MFT holds: its $DATA size / RecordSize, capped by the volume's size.
     std::uint32_t RecordCount() const { return recordCount_; }
     const std::vector<std::uint8_t>& MftRecord() const { return mftRecord_; }
+    // Where the MFT's records lie: every extent of its $DATA.
+    const RunMap& MftRuns() const { return mftRuns_; }
 
     // Records are always fetched directly while set (no cache).
     bool DirectReads = false;

@@ -6,6 +6,7 @@
 
 #include "app/Session.h"
 #include "app/SummaryTexts.h"
+#include "ui/CleanDrive.h"
 #include "ui/FilterForm.h"
 #include "ui/RecoverSummary.h"
 #include "ui/Reminder.h"
@@ -24,9 +25,12 @@ DialogHooks::DialogHooks(Ttool& window, Session& session, TfSplash* splash)
     connect(&window_, &Ttool::FilterRequested, this, &DialogHooks::ShowFilter);
     connect(&window_, &Ttool::WizardRequested, this, [this] { RunWizard(false); });
     connect(&window_, &Ttool::AboutRequested, this, &DialogHooks::ShowAbout);
+    connect(&window_, &Ttool::CleanDriveRequested, this, &DialogHooks::ShowCleanDrive);
     connect(&window_, &Ttool::ScanSummaryRequested, this, &DialogHooks::ShowScanSummary);
     connect(&window_, &Ttool::RecoverySummaryRequested, this,
-            [this](qlonglong written, qlonglong) { ShowRecoverySummary(written); });
+            [this](qlonglong written, qlonglong, qlonglong rawStreams) {
+                ShowRecoverySummary(written, rawStreams);
+            });
     window_.exitReminder = [this] { return AskReminder(); };
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) RaiseOpenDialogs();
@@ -71,10 +75,11 @@ void DialogHooks::ShowScanSummary(qlonglong files) {
     scanSummary_->ShowOver();
 }
 
-void DialogHooks::ShowRecoverySummary(qlonglong written) {
-    if (written <= 0 || window_.Closing()) return;
-    recoverySummary_ = new TfmRecoverSummary(
-        window_, session_.texts, written, QString::fromStdString(session_.settings.targetFolder), openFolder);
+void DialogHooks::ShowRecoverySummary(qlonglong written, qlonglong rawStreams) {
+    if (written + rawStreams <= 0 || window_.Closing()) return;
+    recoverySummary_ =
+        new TfmRecoverSummary(window_, session_.texts, written, rawStreams,
+                              QString::fromStdString(session_.settings.targetFolder), openFolder);
     recoverySummary_->ShowOver();
 }
 
@@ -88,9 +93,17 @@ ExitAnswer DialogHooks::AskReminder() {
     return answer;
 }
 
+void DialogHooks::ShowCleanDrive() {
+    if (window_.Busy() || cleanDrive_) return;
+    TfmCleanDrive dialog(window_, session_);
+    cleanDrive_ = &dialog;
+    dialog.ShowModal();
+    cleanDrive_ = nullptr;
+}
+
 void DialogHooks::RaiseOpenDialogs() {
-    for (QWidget* w : {static_cast<QWidget*>(filter_.get()), static_cast<QWidget*>(reminder_),
-                       static_cast<QWidget*>(scanSummary_.data()),
+    for (QWidget* w : {static_cast<QWidget*>(filter_.get()), static_cast<QWidget*>(cleanDrive_),
+                       static_cast<QWidget*>(reminder_), static_cast<QWidget*>(scanSummary_.data()),
                        static_cast<QWidget*>(recoverySummary_.data()), static_cast<QWidget*>(wizard_)})
         if (w && w->isVisible()) w->raise();
 }

@@ -23,6 +23,7 @@ class TfmWizard;
 class TfmScanSummary;
 class TfmRecoverSummary;
 class TfmReminder;
+class TfmCleanDrive;
 
 class DialogHooks final : public QObject {
     Q_OBJECT
@@ -39,8 +40,11 @@ class DialogHooks final : public QObject {
     // wizard ends the program. True when the wizard was finished.
     bool RunWizard(bool atStart);
     void ShowScanSummary(qlonglong files);
-    void ShowRecoverySummary(qlonglong written);
+    // rawStreams: encrypted files written as their raw stream, told apart.
+    void ShowRecoverySummary(qlonglong written, qlonglong rawStreams = 0);
     ExitAnswer AskReminder();
+    // The clean-drive dialog, modal; the window rescans after a run.
+    void ShowCleanDrive();
 
     // Opens the recovery folder in the file browser (tests replace it).
     std::function<void(const QString&)> openFolder;
@@ -52,6 +56,7 @@ class DialogHooks final : public QObject {
     TfmRecoverSummary* RecoverySummary() const;
     TfmReminder* Reminder() const { return reminder_; }
     TfSplash* Splash() const { return splash_; }
+    TfmCleanDrive* CleanDrive() const { return cleanDrive_; }
 
   private:
     // The application came to the front: so do the dialogs that are open.
@@ -63,8 +68,9 @@ class DialogHooks final : public QObject {
     std::unique_ptr<TfSplash> ownSplash_;
     std::unique_ptr<TfmSettings> settings_;
     std::unique_ptr<T_filterForm> filter_;
-    TfmWizard* wizard_ = nullptr;     // while it runs
-    TfmReminder* reminder_ = nullptr; // while it runs
+    TfmWizard* wizard_ = nullptr;         // while it runs
+    TfmReminder* reminder_ = nullptr;     // while it runs
+    TfmCleanDrive* cleanDrive_ = nullptr; // while it runs
     QPointer<TfmScanSummary> scanSummary_;
     QPointer<TfmRecoverSummary> recoverySummary_;
     bool wizardRunning_ = false;

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QVBoxLayout>
+#include <string>
 
 #include "app/SummaryTexts.h"
 #include "base/MessageIds.h"
@@ -12,7 +13,8 @@
 
 namespace dorvane::ui {
 
-TfmRecoverSummary::TfmRecoverSummary(Ttool& window, const Texts& texts, qlonglong written, QString folder,
+TfmRecoverSummary::TfmRecoverSummary(Ttool& window, const Texts& texts, qlonglong written,
+                                     qlonglong rawStreams, QString folder,
                                      std::function<void(const QString&)> openFolder)
     : SummaryWindow(window, texts, kPicRecoverySummary, kCodeRecoverySummaryShowing) {
     setObjectName(QStringLiteral("TfmRecoverSummary"));
@@ -20,6 +22,10 @@ TfmRecoverSummary::TfmRecoverSummary(Ttool& window, const Texts& texts, qlonglon
     AddLine(QString::number(written), 44, true)->setObjectName(QStringLiteral("lCount"));
     AddLine(QString::fromStdString(SelectedFilesWord(texts, written)), 18, true)
         ->setObjectName(QStringLiteral("lFiles"));
+    if (rawStreams > 0)
+        AddLine(QString::fromStdString(texts.Msg(msg::EfsRawSavedCount, std::to_string(rawStreams))), 13,
+                true)
+            ->setObjectName(QStringLiteral("lRawStreams"));
     QLabel* info = AddLine(QString::fromStdString(RecoverySummaryText(texts)), 13);
     info->setTextFormat(Qt::RichText);
     Column()->addStretch(1);

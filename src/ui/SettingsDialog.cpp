@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <stdexcept>
 
 #include "app/Session.h"
 #include "app/Settings.h"
@@ -149,8 +150,8 @@ QWidget* TfmSettings::BuildGeneral() {
         page);
     test_->setObjectName(QStringLiteral("ltest"));
     connect(test_, &QLabel::linkActivated, this, [this] {
-        // No crash reporter here: the test error goes to the log and a message box.
-        session_.Log(session_.Msg(msg::BugReportTest), LogKind::Error, true);
+        // A real error, caught where the event loop hands out events and reported from there.
+        throw std::runtime_error(session_.Msg(msg::BugReportTest));
     });
     col->addWidget(test_, 0, Qt::AlignRight);
     col->addStretch(1);

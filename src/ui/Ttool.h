@@ -111,6 +111,10 @@ class Ttool final : public QMainWindow, private ScanView, private ScanWindow, pr
     // Checks exactly the drives of these image files (the "-i" images of the command line).
     void CheckImages(const std::vector<std::string>& images);
     bool Busy() const;
+    // While the clean-drive dialog is open, devices coming and going are not followed.
+    bool CleanDriveShowing() const {
+        return dialogShowing_[kCodeCleanDriveShowing - kCodeExitReminderShowing];
+    }
 
     // --- for the dialogs ------------------------------------------------------------
     const SettingsStore& Store() const { return store_; }
@@ -121,6 +125,8 @@ class Ttool final : public QMainWindow, private ScanView, private ScanWindow, pr
     void RunDelayed(std::function<void()> action);
     // Shows the drives' checks again after another view changed them.
     void RedrawDriveTree() { BuildDriveTree(false); }
+    // A tray balloon; the status log where there is no tray.
+    void Balloon(const std::string& title, const std::string& text) { ShowBalloon(title, text); }
     // The window is closing for good: no summaries any more.
     bool Closing() const { return closing_; }
 
@@ -152,7 +158,7 @@ class Ttool final : public QMainWindow, private ScanView, private ScanWindow, pr
     void AboutRequested();
     void CleanDriveRequested();
     void ScanSummaryRequested(qlonglong files);
-    void RecoverySummaryRequested(qlonglong written, qlonglong failed);
+    void RecoverySummaryRequested(qlonglong written, qlonglong failed, qlonglong rawStreams);
     // A scan or recovery has ended and the window is idle again.
     void BecameIdle();
 

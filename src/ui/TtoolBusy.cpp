@@ -170,7 +170,8 @@ void Ttool::StartRecovery() {
     LeaveRecoveryBusy();
     model_->AllRowsChanged();
     UpdateTotal();
-    if (counters && counters->Checked > 0) emit RecoverySummaryRequested(counters->Written, counters->Failed);
+    if (counters && counters->Checked > 0)
+        emit RecoverySummaryRequested(counters->Written, counters->Failed, counters->RawStreams);
     emit BecameIdle();
     if (closeWhenIdle_) close();
 }

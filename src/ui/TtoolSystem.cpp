@@ -203,6 +203,7 @@ void Ttool::LinkActivated(int id) {
 }
 
 void Ttool::DevicesArrived(const QStringList& names) {
+    if (CleanDriveShowing()) return; // the erase works on a drive list of its own
     for (const QString& n : names) {
         session_.Log(session_.Msg(msg::DriveConnected, n.toStdString()));
         pendingDevices_.insert(n.toStdString());
@@ -224,6 +225,7 @@ void Ttool::CheckPendingDevices() {
 }
 
 void Ttool::DevicesRemoved(const QStringList& names) {
+    if (CleanDriveShowing()) return;
     for (const QString& n : names) {
         session_.Log(session_.Msg(msg::DriveRemoved, n.toStdString()));
         pendingDevices_.erase(n.toStdString());

@@ -40,6 +40,8 @@ WebAddresses LoadWebAddresses(const RegFile& store) {
             a.update = v->text;
         if (const RegValue* v = key->Find("helpurl"); v && v->type == kRegSz && !v->text.empty())
             a.help = v->text;
+        if (const RegValue* v = key->Find("checkurl"); v && v->type == kRegSz) a.check = v->text;
+        if (const RegValue* v = key->Find("bugurl"); v && v->type == kRegSz) a.bug = v->text;
     }
     return a;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The maker's web pages the links open. The addresses are values of the settings key
-// ("updateurl", "helpurl"), so a build for another site changes no code.
+// ("updateurl", "helpurl", "checkurl", "bugurl"), so a build for another site changes no
+// code. The update service and the problem-report address have no default: without them
+// the program asks no server anything.
 
 #include <string>
 
@@ -13,6 +15,8 @@ namespace dorvane::ui {
 struct WebAddresses {
     std::string update = "https://velloran.example/dorvane/download";
     std::string help = "https://velloran.example/dorvane/help";
+    std::string check; // the update service, asked with HEAD
+    std::string bug;   // where problem reports are sent
 };
 
 // The stored addresses, the defaults where none is stored.

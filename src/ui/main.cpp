@@ -1,22 +1,28 @@
 // dorvane: the desktop program.
 
-#include <QApplication>
 #include <QFileInfo>
+#include <QTimer>
 #include <cstdio>
 #include <unistd.h>
 
 #include "app/Session.h"
 #include "app/Settings.h"
 #include "app/UserDirs.h"
+#include "base/CrashHandler.h"
 #include "base/MessageIds.h"
 #include "base/VersionText.h"
+#include "base/XdgFolders.h"
 #include "ui/CommandLine.h"
 #include "ui/DeviceWatcher.h"
 #include "ui/DialogHooks.h"
+#include "ui/GuardedApplication.h"
+#include "ui/ProblemReports.h"
 #include "ui/QueueKey.h"
 #include "ui/SingleInstance.h"
 #include "ui/Splash.h"
 #include "ui/Ttool.h"
+#include "ui/UpdateHooks.h"
+#include "ui/WebAddresses.h"
 
 int main(int argc, char** argv) {
     using namespace dorvane;
@@ -37,7 +43,9 @@ int main(int argc, char** argv) {
         session.driveSources.Images.push_back(
             QFileInfo(QString::fromStdString(image)).absoluteFilePath().toStdString());
 
-    QApplication app(argc, argv);
+    crash::InstallCrashHandler(crash::ProgramCrashSetup("dorvane", session.texts));
+    crash::SelfTestFromEnvironment();
+    ui::GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromStdString(session.texts.ProductName()));
     QApplication::setOrganizationName(QStringLiteral("Velloran"));
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.velloran.Dorvane"));
@@ -66,6 +74,9 @@ int main(int argc, char** argv) {
     ui::Ttool window(session, windowOptions);
     window.CheckImages(session.driveSources.Images);
     ui::DialogHooks dialogs(window, session, splash.get());
+    ui::UpdateHooks updates(window, session);
+    ui::ProblemReports reports(session, &window, ui::LoadWebAddresses(store.File()).bug);
+    app.onException = [&reports](const std::string& what) { reports.Caught(what); };
     if (splash) splash->MainWindowExists();
     QObject::connect(&instance, &ui::SingleInstance::QueueAdded, &window, &ui::Ttool::TakeQueuedFolders);
 
@@ -77,6 +88,8 @@ int main(int argc, char** argv) {
     // Started for folders: the wizard comes first, and cancelling it ends the program.
     if (!session.queuedFolders.empty() && !dialogs.RunWizard(true)) return 0;
     window.show();
+    // A report left by a crash of the last run is shown once the window is up.
+    QTimer::singleShot(0, &window, [&reports] { reports.ShowUnseen(StateFolder() / "crash"); });
     if (session.queuedFolders.empty() && session.settings.launchWizard)
         window.RunDelayed([&dialogs] { dialogs.RunWizard(true); });
     return QApplication::exec();

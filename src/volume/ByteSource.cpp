@@ -44,10 +44,15 @@ SourceRead DeviceSource::Read(void* dest, std::uint64_t count, std::int64_t offs
         return r;
     }
     // pread with its own position: one handle serves every reader of the volume.
+    return ReadFully(device_.Fd(), dest, count, *at);
+}
+
+SourceRead ReadFully(int fd, void* dest, std::uint64_t count, std::int64_t at) {
+    SourceRead r;
     auto* out = static_cast<char*>(dest);
     while (r.bytes < count) {
-        const ssize_t n = ::pread(device_.Fd(), out + r.bytes, static_cast<std::size_t>(count - r.bytes),
-                                  static_cast<off_t>(*at + static_cast<std::int64_t>(r.bytes)));
+        const ssize_t n = ::pread(fd, out + r.bytes, static_cast<std::size_t>(count - r.bytes),
+                                  static_cast<off_t>(at + static_cast<std::int64_t>(r.bytes)));
         if (n < 0) {
             if (errno == EINTR) continue;
             r.error = errno;

@@ -17,6 +17,9 @@ struct [[nodiscard]] SourceRead {
     int error = 0;           // errno of a failed read; 0 for a clean end of the source
 };
 
+// pread until count bytes, the end of the file, or an error (retrying interrupted calls).
+SourceRead ReadFully(int fd, void* dest, std::uint64_t count, std::int64_t at);
+
 class ByteSource {
   public:
     virtual ~ByteSource() = default;

@@ -2,6 +2,7 @@
 
 #include "volume/SysFiles.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -69,6 +70,7 @@ MountTable MountTable::Load(const std::string& mountinfo, const std::string& sys
         LoopBacking lb;
         lb.BackingFile = Canonical(backing);
         lb.Offset = ReadNumberFile(entry.path() / "loop" / "offset");
+        lb.SizeLimit = std::max<long long>(ReadNumberFile(entry.path() / "loop" / "sizelimit"), 0);
         if (lb.Offset < 0 || !ParseDevNumbers(ReadFirstLine(entry.path() / "dev"), lb.Major, lb.Minor))
             continue;
         t.loops_.push_back(lb);
@@ -90,6 +92,21 @@ std::string MountTable::MountPointOfImage(const std::string& imagePath, std::int
         if (!mp.empty()) return mp;
     }
     // FUSE file systems (ntfs-3g) name the image itself as their source.
+    for (const auto& m : mounts_)
+        if (offset == 0 && Canonical(m.Source) == want) return m.MountPoint;
+    return {};
+}
+
+std::string MountTable::MountPointInImage(const std::string& imagePath, std::int64_t offset,
+                                          std::int64_t length) const {
+    const std::string want = Canonical(imagePath);
+    for (const auto& l : loops_) {
+        if (l.BackingFile != want) continue;
+        const bool before = l.SizeLimit > 0 && l.Offset + l.SizeLimit <= offset;
+        if (before || l.Offset >= offset + length) continue;
+        std::string mp = MountPointOf(l.Major, l.Minor);
+        if (!mp.empty()) return mp;
+    }
     for (const auto& m : mounts_)
         if (offset == 0 && Canonical(m.Source) == want) return m.MountPoint;
     return {};

@@ -19,6 +19,7 @@ struct LoopBacking {
     unsigned Major = 0, Minor = 0;
     std::string BackingFile;
     std::int64_t Offset = 0;
+    std::int64_t SizeLimit = 0; // 0: to the end of the file
 };
 
 class MountTable {
@@ -32,6 +33,10 @@ class MountTable {
     std::string MountPointOf(unsigned major, unsigned minor) const;
     // Mount point of an image's volume at offset, when a loop device over it is mounted.
     std::string MountPointOfImage(const std::string& imagePath, std::int64_t offset) const;
+    // Mount point of any file system read from [offset, offset + length) of an image: a loop
+    // device over a part of it that overlaps, or a FUSE mount of the image itself.
+    std::string MountPointInImage(const std::string& imagePath, std::int64_t offset,
+                                  std::int64_t length) const;
 
     const std::vector<MountEntry>& Entries() const { return mounts_; }
 

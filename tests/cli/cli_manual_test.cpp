@@ -43,7 +43,7 @@ TEST(CliManual, EverySubcommandAndOptionIsDescribed) {
     const std::string readme = ReadText(kSource / "README.md");
     ASSERT_FALSE(page.empty());
     const std::regex option(R"((^|[ ,])(--[a-z][a-z-]*))");
-    for (const char* sub : {"drives", "scan", "recover", "preview", "settings"}) {
+    for (const char* sub : {"drives", "scan", "recover", "preview", "settings", "erase"}) {
         EXPECT_NE(page.find(std::string(".B ") + sub), std::string::npos) << sub;
         EXPECT_NE(readme.find(std::string("dorvane-cli ") + sub), std::string::npos) << sub;
         const std::string help = test::Cli(tmp.path(), std::string(sub) + " --help").out;

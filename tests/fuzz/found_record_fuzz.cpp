@@ -1,7 +1,8 @@
 // Fuzzes what the cluster scan reads from blocks of unknown origin: MFT records found at
 // any position (fix-ups, attribute walks, names, attribute lists, run lists, extension
 // records), the folder paths built from their parent ids, and the recovery of the files
-// found, with the input as the volume's bytes. The first three bytes pick the geometry.
+// found (encrypted ones as raw streams), with the input as the volume's bytes. The first
+// three bytes pick the geometry and the settings.
 
 #include <atomic>
 #include <cstddef>
@@ -23,8 +24,9 @@ void Scan(const std::uint8_t* data, std::size_t size) {
     static Session session;
     session.catalogue.ClearCatalogue();
     TProgramSettings settings;
-    settings.dtex = data[0] & 1;
-    settings.zf = data[0] & 2;
+    settings.detectExistingFiles = data[0] & 1;
+    settings.detectZeroSizedFiles = data[0] & 2;
+    settings.efsRestore = data[0] & 4; // encrypted records written as raw streams
     DriveInfo drive;
     drive.Letter = 'c';
     drive.SectorBytes = (data[1] & 1) ? 4096 : 512;
@@ -47,7 +49,7 @@ void Scan(const std::uint8_t* data, std::size_t size) {
         FileInfo& f = session.catalogue.At(i);
         records.FinishFile(f);
         MemorySink sink(1 << 20);
-        ExtractFoundRecord(ctx, f, sink);
+        ExtractFoundRecord(ctx, f, sink, true);
     }
     std::string name;
     std::int64_t small = 0;

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -21,7 +22,9 @@
 #include "app/SummaryTexts.h"
 #include "base/MessageIds.h"
 #include "base/Texts.h"
+#include "support/Sha256.h"
 #include "support/TempDir.h"
+#include "ui/CleanDrive.h"
 #include "ui/DialogHooks.h"
 #include "ui/FileListModel.h"
 #include "ui/FileListView.h"
@@ -33,6 +36,7 @@
 #include "ui/SendProgress.h"
 #include "ui/SettingsDialog.h"
 #include "ui/Splash.h"
+#include "ui/StatePictureButton.h"
 #include "ui/StatusPanel.h"
 #include "ui/Ttool.h"
 #include "ui/Wizard.h"
@@ -411,8 +415,19 @@ class DialogsTest final : public QObject {
         QVERIFY(rec && rec->isVisible());
         QCOMPARE(Child<QLabel>(rec, "lCount")->text(), QStringLiteral("1"));
         QCOMPARE(Child<QLabel>(rec, "lFiles")->text(), QStringLiteral("selected file"));
+        QVERIFY(!rec->findChild<QLabel*>(QStringLiteral("lRawStreams")));
         QTest::mouseClick(Child<QAbstractButton>(rec, "tbView"), Qt::LeftButton);
         QCOMPARE(opened, QStringList{out});
+        QTRY_VERIFY(!rig.dialogs->RecoverySummary());
+
+        // Encrypted files kept as raw streams are a run's output too, counted apart.
+        rig.dialogs->ShowRecoverySummary(0, 2);
+        rec = rig.dialogs->RecoverySummary();
+        QVERIFY(rec && rec->isVisible());
+        QCOMPARE(Child<QLabel>(rec, "lCount")->text(), QStringLiteral("0"));
+        QCOMPARE(Child<QLabel>(rec, "lRawStreams")->text(),
+                 QStringLiteral("Encrypted files saved as raw EFS streams (.efsraw): 2"));
+        rec->close();
         QTRY_VERIFY(!rig.dialogs->RecoverySummary());
     }
 
@@ -492,6 +507,61 @@ class DialogsTest final : public QObject {
         QVERIFY(about->CloseButton()->isVisible());
         QTest::mouseClick(about->CloseButton(), Qt::LeftButton);
         QVERIFY(!about->isVisible());
+    }
+
+    void cleanDriveFreeSpace() {
+        DialogRig rig;
+        rig.asker.yes = true;
+        TfmCleanDrive d(*rig.window, rig.session, &rig.asker);
+        d.environment = CleanEnvironment{}; // nothing mounted
+        QCOMPARE(d.windowTitle(), QStringLiteral("CLEAN DRIVE"));
+        QCOMPARE(d.cbSelectDrive()->count(), static_cast<int>(rig.session.drives.size()) + 1);
+        QCOMPARE(d.cbSelectDrive()->itemText(0), QStringLiteral("[Please select drive]"));
+        QVERIFY(d.cbSelectDrive()->itemText(1).startsWith(QStringLiteral("C:\\ [demo.img DEMO] (")));
+        QVERIFY(!d.chkEraseAll()->isEnabled() && !d.chkEraseFree()->isEnabled());
+        QVERIFY(d.chkEraseFree()->isChecked());
+
+        d.tbStartClick();
+        QCOMPARE(rig.asker.messages.value(0), QStringLiteral("Please select drive to clean"));
+        d.cbSelectDrive()->setCurrentIndex(1);
+        QVERIFY(d.chkEraseAll()->isEnabled() && d.chkEraseFree()->isEnabled());
+        d.chkEraseAll()->setChecked(true); // checks the free-space box and takes it away
+        QVERIFY(d.chkEraseFree()->isChecked() && !d.chkEraseFree()->isEnabled());
+        d.chkEraseAll()->setChecked(false);
+        d.chkEraseFree()->setChecked(false);
+        d.tbStartClick();
+        QCOMPARE(rig.asker.messages.value(1), QStringLiteral("Please select erase option (ALL or FREE)"));
+
+        const QString before = QString::fromStdString(dorvane::test::FileSha256Hex(rig.image));
+        d.chkEraseFree()->setChecked(true);
+        d.tbStartClick();
+        QCOMPARE(rig.asker.questions.last(),
+                 QStringLiteral("Are you sure you want to secure erase FREE space on selected drive?"));
+        QVERIFY(d.Running());
+        QCOMPARE(d.StartButton()->text(), QStringLiteral("Stop Cleaning"));
+        QVERIFY(!d.cbSelectDrive()->isEnabled() && !d.chkEraseFree()->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!d.Running(), 30000);
+        QCOMPARE(rig.asker.messages.value(2),
+                 QStringLiteral("The Free Space on Drive C has been securely cleaned."));
+        QVERIFY(d.MessageLine()->text().isEmpty());
+        QCOMPARE(d.StartButton()->text(), QStringLiteral("Start Cleaning"));
+        QVERIFY(!d.ProgressBar()->isVisible() && d.cbSelectDrive()->isEnabled() &&
+                d.chkEraseFree()->isEnabled());
+        QVERIFY(QString::fromStdString(dorvane::test::FileSha256Hex(rig.image)) != before);
+    }
+
+    void cleanDriveRefusesAReadOnlyImageBeforeStarting() {
+        DialogRig rig;
+        rig.asker.yes = true;
+        std::filesystem::permissions(rig.image, std::filesystem::perms::owner_read);
+        TfmCleanDrive d(*rig.window, rig.session, &rig.asker);
+        d.environment = CleanEnvironment{};
+        d.cbSelectDrive()->setCurrentIndex(1);
+        d.chkEraseAll()->setChecked(true);
+        d.tbStartClick();
+        QVERIFY(!d.Running());
+        QVERIFY(rig.asker.messages.value(0).contains(QStringLiteral("read-only")));
+        std::filesystem::permissions(rig.image, std::filesystem::perms::owner_all);
     }
 
     void sendProgress() {
@@ -575,6 +645,15 @@ int TakeDialogScreenshots(const QString& folder) {
     rig.dialogs->AskReminder();
     rig.ClickLink(kLinkAbout);
     save(rig.dialogs->Splash(), "about.png");
+    rig.dialogs->Splash()->hide();
+
+    WhenModal([&] {
+        TfmCleanDrive* c = rig.dialogs->CleanDrive();
+        c->cbSelectDrive()->setCurrentIndex(1);
+        save(c, "clean-drive.png");
+        c->reject();
+    });
+    rig.ClickLink(kLinkCleanDrive);
     return ok ? 0 : 1;
 }
 

@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
         {"RulesTest", [] { return dorvane::ui::test::MakeRulesTest(); }},
         {"StartupTest", [] { return dorvane::ui::test::MakeStartupTest(); }},
         {"WindowTest", [] { return dorvane::ui::test::MakeWindowTest(); }},
+        {"UpdatesTest", [] { return dorvane::ui::test::MakeUpdatesTest(); }},
     };
     const char* only = argc > 1 && argv[1][0] != '-' ? argv[1] : nullptr;
     QStringList rest;

@@ -7,6 +7,7 @@ QObject* MakeDialogsTest();
 QObject* MakeRulesTest();
 QObject* MakeStartupTest();
 QObject* MakeWindowTest();
+QObject* MakeUpdatesTest();
 // Pictures of the main window after a scan of the demo image, for the README.
 int TakeScreenshots(const QString& folder);
 // Pictures of every dialog.
