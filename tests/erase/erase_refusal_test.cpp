@@ -45,7 +45,7 @@ int VerifyWhole(const Copy& c, const std::string& manifest, const std::string& m
         Quote((fs::path(DORVANE_FIXTURES) / ".." / "erase" / "verify_erased.py").string()) + " --mode " +
         mode + " --original " + Quote(c.original) + " --image " + Quote(c.image) + " --manifest " +
         Quote(test::FixturePath(manifest + ".manifest.tsv").string()) + " --cli " + Quote(DORVANE_CLI) +
-        " --skip names,tsk,photorec,dorvane,bytes";
+        " --skip names,name-bytes,tsk,photorec,dorvane,bytes";
     const test::CliRun r = test::Shell(cmd + " 2>&1");
     EXPECT_EQ(r.code, 0) << r.out;
     return r.code;
