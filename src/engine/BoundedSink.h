@@ -14,7 +14,7 @@ class BoundedSink final : public DataSink {
     // limit below 0: no bound.
     BoundedSink(DataSink& inner, std::int64_t limit) : inner_(inner), limit_(limit) {}
     // Bytes up to the bound are written; what lies past it is refused.
-    bool Write(const void* data, std::size_t n) override {
+    [[nodiscard]] bool Write(const void* data, std::size_t n) override {
         const auto written = static_cast<std::uint64_t>(inner_.Written());
         if (limit_ >= 0 && written + n > static_cast<std::uint64_t>(limit_)) {
             overrun_ = true;

@@ -72,8 +72,8 @@ class FatVolume final : public FatFolderSource {
     std::size_t Read(void* dest, std::uint32_t count, std::int64_t offset) override;
     // Follows a live chain from first for size bytes (capped at maxBytes) into out;
     // false when the chain breaks or a read falls short.
-    bool ReadChain(std::uint32_t first, std::int64_t size, std::size_t maxBytes,
-                   std::vector<std::uint8_t>& out);
+    [[nodiscard]] bool ReadChain(std::uint32_t first, std::int64_t size, std::size_t maxBytes,
+                                 std::vector<std::uint8_t>& out);
 
   private:
     FatVolume(ScanContext& ctx, std::unique_ptr<TBuffer> main, const FatBootSector& boot);

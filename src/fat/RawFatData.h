@@ -12,9 +12,10 @@ class ScanContext;
 
 // Follows the table from the record's first cluster for a record with a folder (free
 // links and links out of the volume read on in sequence), consecutive clusters for one
-// without. Result codes: 0 every byte written; 1 stopped; 3 the sink took no more;
-// 6 some byte could not be read (unreadable clusters are written as zeros and the copy
-// goes on; past the volume it ends); 8 the device did not open.
+// without. kReadOk every byte written; kReadStopped; kReadWriteFailed the sink took no
+// more; kReadVolumeError some byte could not be read (unreadable clusters are written as
+// zeros and the copy goes on; past the volume it ends); kReadDiskOpen the device did not
+// open; kReadRecordBroken the size is more than the volume's data area (nothing written).
 ReadResult CopyRawFatFileData(ScanContext& ctx, const FileInfo& file, DataSink& sink, bool recovery);
 
 } // namespace dorvane

@@ -58,7 +58,7 @@ class FoundRecords {
     void HandOn(const std::uint8_t* at, std::int64_t sector) {
         if (handOn_) handOn_(at, recordBytes_, sector);
     }
-    bool ReadListValue(const class Attribute& list, std::vector<std::uint8_t>& out);
+    [[nodiscard]] bool ReadListValue(const class Attribute& list, std::vector<std::uint8_t>& out);
 
     ScanContext& ctx_;
     HandOnFn handOn_;

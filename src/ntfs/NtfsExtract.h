@@ -36,7 +36,7 @@ ReadResult ExtractNtfsFile(ScanContext& ctx, const FileInfo& file, DataSink& sin
 ReadResult WriteDataStream(ClusterSource& volume, const DataStream& stream, ExtractTarget& target);
 
 // Writes file's stream into sink, exactly file.Size bytes on success: refuses encrypted
-// and damaged streams, and a read that lost bytes is no success (6).
+// and damaged streams, and a read that lost bytes is no success (kReadVolumeError).
 ReadResult ExtractStream(ScanContext& ctx, ClusterSource& volume, const DataStream& stream,
                          const FileInfo& file, DataSink& sink);
 

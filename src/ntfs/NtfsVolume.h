@@ -89,18 +89,18 @@ class NtfsVolume final : public ClusterSource {
     bool StopRequested() const override;
 
   private:
-    bool LoadMft();
+    [[nodiscard]] bool LoadMft();
     // RecordSize bytes of record n of a run of records from cluster (the MFT's start or
     // its mirror's); false when they lie outside the volume or did not all read.
-    bool ReadRecordAt(std::int64_t cluster, std::uint32_t n, std::vector<std::uint8_t>& out);
-    bool ReadMirroredRecord(std::uint32_t n, std::vector<std::uint8_t>& record);
+    [[nodiscard]] bool ReadRecordAt(std::int64_t cluster, std::uint32_t n, std::vector<std::uint8_t>& out);
+    [[nodiscard]] bool ReadMirroredRecord(std::uint32_t n, std::vector<std::uint8_t>& record);
     void MapMft();
-    bool ReadMftBytes(std::uint64_t offset, std::uint8_t* dest, std::uint64_t count);
+    [[nodiscard]] bool ReadMftBytes(std::uint64_t offset, std::uint8_t* dest, std::uint64_t count);
     // n bytes at offset, zeros where the source gave none; what this read lost.
     ReadDamage Fetch(std::uint8_t* dest, std::uint64_t n, std::int64_t offset);
     void MarkDamagedCacheRecords();
-    bool FillCache(std::int64_t vcn);
-    bool TakeRecord(std::vector<std::uint8_t>& record);
+    [[nodiscard]] bool FillCache(std::int64_t vcn);
+    [[nodiscard]] bool TakeRecord(std::vector<std::uint8_t>& record);
     void ReportRecordError(std::int64_t n);
     std::uint64_t BitmapCap() const;
 

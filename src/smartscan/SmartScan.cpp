@@ -93,17 +93,17 @@ const SmartRegistry& StandardRegistry() {
     return registry;
 }
 
-int SmartScan(ScanContext& ctx, const SmartScanHooks& hooks) {
+ScanResult SmartScan(ScanContext& ctx, const SmartScanHooks& hooks) {
     try {
         const auto mask = static_cast<std::uint32_t>(ctx.settings.smartTypeMask);
         ctx.Log(ctx.Msg(msg::UsingSmartScan, TypeMaskText(ctx.texts, mask)));
         SmartRegistry registry = StandardRegistry();
         registry.EnableDetectors(mask);
-        if (!ctx.source) return 0;
+        if (!ctx.source) return kScanFailed;
 
         AllocationMap allocation;
         if (hooks.allocation) allocation = hooks.allocation(ctx);
-        if (ctx.Stopped()) return 1;
+        if (ctx.Stopped()) return kScanRan;
         TCurrentDiskStream disk(ctx.source, PartitionStart(ctx.drive), std::move(allocation));
         // The whole extent: a FAT volume's clusters end before it does, and a formatted
         // volume may have held files there.
@@ -123,9 +123,9 @@ int SmartScan(ScanContext& ctx, const SmartScanHooks& hooks) {
 
         if (disk.Damage().UnreadableSectors > 0) ctx.Log(ctx.Msg(msg::ReadError), LogKind::Warning);
         ctx.Log(ElapsedText(ctx, std::chrono::steady_clock::now() - started));
-        return 1;
+        return kScanRan;
     } catch (const std::exception&) {
-        return 0;
+        return kScanFailed;
     }
 }
 

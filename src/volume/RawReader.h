@@ -64,7 +64,8 @@ class RawReader {
 
     // Preloads FAT table copy (0 or 1): length bytes at offset from RegionStart, cut to
     // kMaxTableCache. False (and nothing kept) when the read does not deliver them all.
-    bool LoadTableCache(const DriveInfo& drive, int copy, std::int64_t offset, std::uint64_t length);
+    bool LoadTableCache(const DriveInfo& drive, int copy, std::int64_t offset,
+                                      std::uint64_t length);
     // count bytes of table copy at offset from RegionStart: from its preloaded block,
     // else from a small window of that copy, else the device.
     RawResult ReadTable(const DriveInfo& drive, int copy, void* dest, std::uint32_t count,
