@@ -8,7 +8,10 @@
 #include <unistd.h>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "app/SafeName.h"
+#include "app/SourceGuard.h"
 #include "volume/Device.h"
 
 namespace dorvane {
@@ -35,6 +38,28 @@ bool IsBelow(std::string_view folder, std::string_view path) {
     if (rel.empty() || rel == ".") return false;
     return *rel.begin() != "..";
 }
+
+namespace {
+
+// Renames from to to inside folder, never replacing to; 0 or the errno. FUSE file systems
+// (ntfs-3g) and some network shares refuse RENAME_NOREPLACE: a hard link does the same
+// there, and where links are refused too (FAT), the name is looked up first. Only this
+// run writes below the target, so nothing can take the name in between.
+int MoveNoReplace(int folder, const std::string& from, const std::string& to) {
+    if (::renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
+    if (::linkat(folder, from.c_str(), folder, to.c_str(), 0) == 0) {
+        ::unlinkat(folder, from.c_str(), 0);
+        return 0;
+    }
+    if (errno == EEXIST) return EEXIST;
+    struct stat st {};
+    if (::fstatat(folder, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+    if (errno != ENOENT) return errno;
+    return ::renameat(folder, from.c_str(), folder, to.c_str()) == 0 ? 0 : errno;
+}
+
+} // namespace
 
 OutputFiles::OutputFiles(std::string target) : target_(std::move(target)) {
     while (target_.size() > 1 && target_.back() == '/')
@@ -83,18 +108,21 @@ bool OutputFiles::Create(const std::vector<std::string>& folders, const std::str
         shown.append("/").append(component);
         if (!EnterFolder(dir, component, shown, error)) return false;
     }
+    if (guard_) {
+        // Whatever path led here, this is the file system the file would land on.
+        if (const auto touch = guard_->TouchesFd(dir.Get())) {
+            error = fmt::format("{} {}", shown.empty() ? "/" : shown, touch->Text());
+            return false;
+        }
+    }
     const std::size_t folderLength = shown.size();
     shown.append("/");
+    out.intended = shown + name;
 
     constexpr int kCreate = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-    unsigned* next = nullptr; // looked up only once a name is taken
-    std::string candidate = name;
+    const std::string working = PartialName(name);
     for (unsigned tries = 0;; ++tries) {
-        if (tries > 0) {
-            if (!next)
-                next = &nextNumber_.try_emplace(shown.substr(0, folderLength + 1) + name, 1u).first->second;
-            candidate = NumberedName(name, (*next)++);
-        }
+        const std::string candidate = tries == 0 ? working : NumberedName(working, tries);
         shown.resize(folderLength + 1);
         shown.append(candidate);
         if (!IsBelow(target_, shown)) {
@@ -106,6 +134,7 @@ bool OutputFiles::Create(const std::vector<std::string>& folders, const std::str
             out.fd.Reset(fd);
             out.path = shown;
             out.name = candidate;
+            out.wanted = name;
             out.folder = std::move(dir);
             return true;
         }
@@ -116,29 +145,33 @@ bool OutputFiles::Create(const std::vector<std::string>& folders, const std::str
     }
 }
 
-bool OutputFiles::MarkPartial(CreatedFile& file, std::string& error) {
-    return AddSuffix(file, ".partial", error);
-}
-
-bool OutputFiles::AddSuffix(CreatedFile& file, std::string_view suffix, std::string& error) {
-    if (!file.folder || file.name.empty()) {
+bool OutputFiles::Finish(CreatedFile& file, std::string& error) {
+    if (!file.folder || file.name.empty() || file.wanted.empty()) {
         error = FormatOsError(file.path, EBADF);
         return false;
     }
     const std::string folder = file.path.substr(0, file.path.size() - file.name.size());
-    const std::string base = file.name + std::string(suffix);
-    for (unsigned n = 0; n <= kMaxFreeNameTries; ++n) {
-        const std::string candidate = n == 0 ? base : NumberedName(base, n);
-        if (::renameat2(file.folder.Get(), file.name.c_str(), file.folder.Get(), candidate.c_str(),
-                        RENAME_NOREPLACE) == 0) {
+    unsigned* next = nullptr; // looked up only once the name is taken
+    int last = EEXIST;
+    for (unsigned tries = 0; tries <= kMaxFreeNameTries; ++tries) {
+        if (tries > 0 && !next) next = &nextNumber_.try_emplace(folder + file.wanted, 1u).first->second;
+        const std::string candidate = tries == 0 ? file.wanted : NumberedName(file.wanted, (*next)++);
+        last = MoveNoReplace(file.folder.Get(), file.name, candidate);
+        if (last == 0) {
             file.name = candidate;
             file.path = folder + candidate;
             return true;
         }
-        if (errno != EEXIST) break;
+        if (last != EEXIST) break;
     }
-    error = FormatOsError(file.path, errno);
+    error = FormatOsError(file.path, last);
     return false;
+}
+
+void OutputFiles::Discard(CreatedFile& file) {
+    if (file.folder && !file.name.empty()) ::unlinkat(file.folder.Get(), file.name.c_str(), 0);
+    file.path.clear();
+    file.name.clear();
 }
 
 } // namespace dorvane

@@ -1,15 +1,20 @@
 #pragma once
 // Creates recovered files below one target folder. Folders are entered one component at
 // a time without following links, and files are created exclusively, so nothing outside
-// the target is reached and nothing that exists is replaced.
+// the target is reached and nothing that exists is replaced. A file is written under
+// "<name>.partial" and takes its own name only once it is whole, so an interrupted run
+// (even a killed one) never leaves a cut file under a real name.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 namespace dorvane {
+
+class SourceGuard;
 
 // An open file descriptor, closed when it goes.
 class UniqueFd {
@@ -32,10 +37,12 @@ class UniqueFd {
 };
 
 struct CreatedFile {
-    UniqueFd fd;      // open for writing, empty
-    std::string path; // as shown in the log
-    UniqueFd folder;  // the folder it was made in
-    std::string name; // its name there
+    UniqueFd fd;          // open for writing, empty
+    std::string path;     // as shown in the log: the working name until Finish
+    UniqueFd folder;      // the folder it was made in
+    std::string name;     // its name there
+    std::string wanted;   // the name it takes when whole (already safe)
+    std::string intended; // path of the folder and wanted: what a failed file is logged as
 };
 
 class OutputFiles {
@@ -46,16 +53,20 @@ class OutputFiles {
     // target: the user's folder, trusted; created with its parents when missing.
     explicit OutputFiles(std::string target);
 
-    // Creates folders (already safe components) below the target and a free name for
-    // name (already safe, non-empty). On failure returns false with the error's text.
+    // Creates folders (already safe components) below the target and, under a free
+    // "<name>.partial", the file for name (already safe, non-empty). On failure returns
+    // false with the error's text.
     bool Create(const std::vector<std::string>& folders, const std::string& name, CreatedFile& out,
                 std::string& error);
 
-    // Renames a file whose bytes are not all real to a free "<name>.partial" beside it,
-    // never replacing anything; false with the error's text when it cannot.
-    bool MarkPartial(CreatedFile& file, std::string& error);
-    // Renames a file to a free "<name><suffix>" beside it, the same way.
-    bool AddSuffix(CreatedFile& file, std::string_view suffix, std::string& error);
+    // Gives a whole file the first free name of name, name(1), ... beside it, never
+    // replacing anything; false with the error's text when it cannot.
+    bool Finish(CreatedFile& file, std::string& error);
+    // Removes a file that keeps nothing worth having.
+    void Discard(CreatedFile& file);
+
+    // Refuses folders in a source being read (checked by identity as each file is made).
+    void Guard(std::shared_ptr<const SourceGuard> guard) { guard_ = std::move(guard); }
 
     const std::string& Target() const { return target_; }
 
@@ -65,6 +76,7 @@ class OutputFiles {
                      std::string& error);
 
     std::string target_;
+    std::shared_ptr<const SourceGuard> guard_;
     // Next number to try per folder and name, so a thousand equal names cost no
     // thousand probes each.
     std::unordered_map<std::string, unsigned> nextNumber_;

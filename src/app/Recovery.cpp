@@ -1,6 +1,7 @@
 #include "app/Recovery.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <string_view>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include "app/SafeName.h"
 #include "app/SameDisk.h"
 #include "app/Session.h"
+#include "app/SourceGuard.h"
 #include "base/MessageIds.h"
 #include "engine/BoundedSink.h"
 #include "engine/DataReaders.h"
@@ -55,10 +57,32 @@ std::string Trim(const std::string& s) {
 
 } // namespace
 
+std::shared_ptr<const SourceGuard> GuardOfCheckedRecords(const Session& session) {
+    auto guard = std::make_shared<SourceGuard>();
+    std::array<bool, 256> seen{};
+    const Catalogue& cat = session.catalogue;
+    for (std::size_t i = 0, n = cat.Count(); i < n; ++i) {
+        const FileInfo& r = cat.At(i);
+        if (r.Selected != 1 || seen[r.DriveIndex] || r.DriveIndex >= session.drives.size()) continue;
+        seen[r.DriveIndex] = true;
+        const DriveInfo& d = session.drives[r.DriveIndex];
+        guard->AddSource(d.DeviceName);
+        if (!d.PhysicalPath.empty()) guard->AddSource(d.PhysicalPath);
+    }
+    return guard;
+}
+
 bool ConfirmRecoveryTarget(Session& session, RecoveryPrompts& prompts, const DiskLayout& layout) {
     const std::string target = Trim(session.settings.targetFolder);
     if (target.empty()) {
         prompts.Warn(session.Msg(msg::SpecifyDestination), session.texts.ProductName());
+        return false;
+    }
+    // Writing into what is being recovered from would destroy the evidence: never asked,
+    // refused.
+    if (const auto touch = GuardOfCheckedRecords(session)->Touches(target)) {
+        prompts.Warn(session.Msg(msg::TargetInSource, target + " " + touch->Text()),
+                     session.texts.ProductName());
         return false;
     }
     if (TargetOnCheckedDisk(target, session, layout))
@@ -102,6 +126,7 @@ std::int64_t Recovery::RecoverChecked() {
         return cat.SelectedBytes();
     }
 
+    outputs_.Guard(GuardOfCheckedRecords(session_));
     prompts_.ShowProgressPanel(true);
     panelShown_ = true;
     SetBar(0);
@@ -111,7 +136,7 @@ std::int64_t Recovery::RecoverChecked() {
     for (const std::size_t pos : checked) {
         if (session_.stopRequest) break;
         FileInfo& r = cat.At(pos);
-        const int code = RecoverOne(r, session_.settings.keepFolderStructure);
+        const ReadResult code = RecoverOne(r, session_.settings.keepFolderStructure);
         if (code == kReadOk)
             ++counters_.Written;
         else if (code == kReadEfsRawSaved)
@@ -180,39 +205,43 @@ ReadResult Recovery::RecoverOne(const FileInfo& record, bool keepFolders) {
         }
         // A reader that missed a failed write must not report the file as restored.
         if (!file.Flush() && code == kReadOk) code = kReadWriteFailed;
-        written = file.Written();
+        // What reached the file, not what the reader handed over (a full disk takes less).
+        written = file.OnDisk();
         if (options_.onRecovered && !file.Failed()) sha256 = hashing.HexDigest();
         runs = hashing.Runs();
     }
-    // A stop or data that could not be decoded leaves an empty file: none of its bytes
-    // can be trusted to be the file's.
-    if (code == kReadStopped || code == kReadCompressedCorrupt || code == kReadRecordNotFound ||
-        code == kReadDataNotFound || code == kReadRecordBroken) {
-        if (::ftruncate(out.fd.Get(), 0) == 0) {
-            written = 0;
-            runs.clear();
-            if (options_.onRecovered) sha256 = Sha256Hex({});
-        } else {
-            sha256.clear(); // what is left of it is not known
-        }
-    }
-    if (code == kReadOk && session_.settings.restoreTimestamps) RestoreTimes(record, out.fd.Get(), out.path);
+    if (code == kReadOk && session_.settings.restoreTimestamps)
+        RestoreTimes(record, out.fd.Get(), out.intended);
     if (::close(out.fd.Release()) != 0 && code == kReadOk) code = kReadWriteFailed;
-    // A file whose reader failed stays as far as it was written, under a name that says
-    // its bytes are not all real.
-    if (code != kReadOk && written > 0) {
-        if (!outputs_.MarkPartial(out, error)) session_.Log(error, LogKind::Warning);
-    }
-    if (rawStream && code == kReadOk) {
-        code = kReadEfsRawSaved;
-        if (!outputs_.AddSuffix(out, kEfsRawSuffix, error)) session_.Log(error, LogKind::Warning);
+    // A stop, or data that could not be decoded: none of the bytes written can be trusted
+    // to be the file's. Such a file, and one that holds no byte, is removed; any other
+    // that failed stays as far as it was written, under its ".partial" name.
+    const bool untrusted = code == kReadStopped || code == kReadCompressedCorrupt ||
+                           code == kReadRecordNotFound || code == kReadDataNotFound ||
+                           code == kReadRecordBroken;
+    std::string logged = out.path;
+    if (code == kReadOk) {
+        // The raw stream of an encrypted file takes a name that says what it holds.
+        if (rawStream) out.wanted = SuffixedName(out.wanted, kEfsRawSuffix);
+        if (!outputs_.Finish(out, error))
+            code = kReadCreateFailed;
+        else if (rawStream)
+            code = kReadEfsRawSaved;
+        logged = out.path;
+    } else if (untrusted || written == 0) {
+        outputs_.Discard(out);
+        logged = out.intended;
+        written = 0;
+        sha256.clear();
+        runs.clear();
     }
     last_.path = out.path;
     last_.code = code;
     last_.bytes = written;
     last_.sha256 = std::move(sha256);
     last_.runs = std::move(runs);
-    LogResult(code, out.path, {});
+    counters_.BytesWritten = SatAdd(counters_.BytesWritten, written);
+    LogResult(code, logged, error);
     return code;
 }
 
@@ -237,6 +266,10 @@ void Recovery::ReportRecoveryProgress(std::int64_t outputSize) {
 void Recovery::LogResult(ReadResult code, const std::string& path, const std::string& error) {
     const Session& s = session_;
     std::string line;
+    // A file that did not come back is an error, whatever else is left out of the log.
+    const LogKind kind = code == kReadOk || code == kReadEfsRawSaved ? LogKind::Info
+                         : code == kReadStopped                      ? LogKind::Warning
+                                                                     : LogKind::Error;
     switch (code) {
     case kReadOk:
         line = s.Msg(msg::RestoredSuccessfully, path);
@@ -290,7 +323,7 @@ void Recovery::LogResult(ReadResult code, const std::string& path, const std::st
         line = s.Msg(msg::ErrorWithText, s.Msg(msg::ReadError) + ": " + path);
         break;
     }
-    session_.Log(line);
+    session_.Log(line, kind);
 }
 
 std::optional<RecoveryCounters> StartRecovery(Session& session, const DataReaders& readers,

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,18 +40,19 @@ class RecoveryPrompts {
 struct RecoveryCounters {
     std::int64_t Checked = 0; // records checked at the start
     std::int64_t TotalBytes = 0;
-    std::int64_t Written = 0;    // records written successfully
-    std::int64_t Failed = 0;     // records tried that did not come back whole
-    std::int64_t RawStreams = 0; // encrypted records written as their raw import stream
-    std::int64_t Processed = 0;  // bytes of the records finished so far
+    std::int64_t Written = 0;      // records written successfully
+    std::int64_t Failed = 0;       // records tried that did not come back whole
+    std::int64_t RawStreams = 0;   // encrypted records written as their raw import stream
+    std::int64_t Processed = 0;    // bytes of the records finished so far
+    std::int64_t BytesWritten = 0; // bytes that reached the files kept (whole, partial or raw streams)
 };
 
 // What became of one checked record, for a report of the run.
 struct RecoveredFile {
     std::size_t position = 0; // in the catalogue
     ReadResult code = kReadOk;
-    std::string path;          // the output file; empty when none was created
-    std::int64_t bytes = 0;    // bytes the output file holds
+    std::string path;          // the output file; empty when none was created or kept
+    std::int64_t bytes = 0;    // bytes the output file holds (0 when none is kept)
     std::string sha256;        // of those bytes; empty when not known (a write failed)
     std::vector<ByteRun> runs; // where its bytes lay on the device, as far as its reader knows
 };
@@ -61,8 +63,13 @@ struct RecoveryOptions {
     std::function<void(const RecoveredFile&)> onRecovered = {};
 };
 
+class SourceGuard;
+// The guard over the drives of the checked records.
+std::shared_ptr<const SourceGuard> GuardOfCheckedRecords(const Session& session);
+
 // Steps before a run: an empty target warns "Please specify destination path"; a target
-// on a disk of a checked record asks the data-loss question. True when the run may go on.
+// in a volume a checked record is read from is refused with a warning; a target on a disk
+// of a checked record asks the data-loss question. True when the run may go on.
 bool ConfirmRecoveryTarget(Session& session, RecoveryPrompts& prompts, const DiskLayout& layout);
 
 class Recovery {

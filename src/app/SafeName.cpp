@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "base/Utf8.h"
+
 namespace dorvane {
 
 namespace {
@@ -50,12 +52,29 @@ std::string FitName(std::string_view stem, std::string_view tag, std::string_vie
 std::string SafeComponent(std::string_view name) {
     if (name == ".") return "_";
     if (name == "..") return "__";
-    std::string s(name);
-    for (char& c : s)
-        if (c == '/' || c == '\\' || c == '\0') c = '_';
+    const std::string valid = ValidUtf8(name);
+    std::string s;
+    s.reserve(valid.size());
+    for (std::size_t i = 0; i < valid.size(); ++i) {
+        const auto c = static_cast<unsigned char>(valid[i]);
+        if (c == 0xC2 && i + 1 < valid.size() && static_cast<unsigned char>(valid[i + 1]) < 0xA0) {
+            s += '_'; // U+0080..U+009F, the C1 controls
+            ++i;
+        } else {
+            s += c == '/' || c == '\\' || c < 0x20 || c == 0x7F ? '_' : valid[i];
+        }
+    }
     if (s.size() <= kMaxNameBytes) return s;
     const NameParts parts = SplitExtension(s);
     return FitName(parts.stem, {}, parts.ext);
+}
+
+std::string SuffixedName(std::string_view safeName, std::string_view suffix) {
+    return FitName(safeName, {}, suffix);
+}
+
+std::string PartialName(std::string_view safeName) {
+    return SuffixedName(safeName, ".partial");
 }
 
 std::string NumberedName(std::string_view safeName, unsigned n) {

@@ -20,9 +20,17 @@ struct NameParts {
 };
 NameParts SplitExtension(std::string_view name);
 
-// One safe component: "/", "\" and NUL become "_", "." and ".." become "_" and "__",
-// and a name over kMaxNameBytes is shortened keeping its extension. Empty stays empty.
+// One safe component: "/", "\" and control characters (NUL, ESC, CSI, ...) become "_", "."
+// and ".." become "_" and "__", bytes that are not UTF-8 become U+FFFD, and a name over
+// kMaxNameBytes is shortened keeping its extension. Empty stays empty. So a report or a
+// log line can name the file exactly as it was written.
 std::string SafeComponent(std::string_view name);
+
+// "<name><suffix>" (suffix safe, ".efsraw"), shortened to fit.
+std::string SuffixedName(std::string_view safeName, std::string_view suffix);
+// "<name>.partial", shortened to fit: a file while it is written, or one that holds only
+// part of its bytes.
+std::string PartialName(std::string_view safeName);
 
 // The free-name variant "stem(n).ext" of an already safe name, shortened to fit.
 std::string NumberedName(std::string_view safeName, unsigned n);

@@ -87,7 +87,8 @@ constexpr int CreatePathFailed = 125;          // "Failed to create the director
 constexpr int BirthTimeNotRestored = 126;      // Linux cannot set a creation time; logged once per run
 constexpr int EfsRawSaved = 127;      // our wording: encrypted file kept as its raw stream (%s: path)
 constexpr int EfsRawSavedCount = 128; // our wording: the summary's count of such files (%s)
-constexpr int FileTimeNotSet = 129;   // our wording: the target refused a file's time (%s: path)
+constexpr int TargetInSource = 129;   // our wording: target refused, it lies in a source (%s: why)
+constexpr int FileTimeNotSet = 130;   // our wording: the target refused a file's time (%s: path)
 
 // Catalogue: condition words, sizes, list columns, 150..199.
 constexpr int ConditionExcellent = 150;   // "Excellent"

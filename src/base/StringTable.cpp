@@ -103,6 +103,8 @@ constexpr TextEntry kTexts[] = {
       "Creation times cannot be restored on this system; only modification times are set."),
     T(msg::EfsRawSaved, "Encrypted file saved as its raw EFS stream, for its owner to import: %s"),
     T(msg::EfsRawSavedCount, "Encrypted files saved as raw EFS streams (.efsraw): %s"),
+    T(msg::TargetInSource, "Files are never recovered into what they are recovered from: the target %s. "
+                           "Choose a folder on another disk."),
     T(msg::FileTimeNotSet, "The modification time of %s could not be set"),
 
     // Catalogue.

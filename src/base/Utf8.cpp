@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include <fmt/format.h>
+
 namespace dorvane {
 
 std::size_t Utf8SequenceLength(std::string_view text, std::size_t at) {
@@ -47,17 +49,21 @@ std::string ValidUtf8(std::string_view text) {
 }
 
 std::string PrintableUtf8(std::string_view text) {
-    std::string out = ValidUtf8(text);
-    std::string clean;
-    clean.reserve(out.size());
-    for (const char c : out) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x20 || b == 0x7F)
-            clean += "\xEF\xBF\xBD";
-        else
-            clean += c;
+    const std::string valid = ValidUtf8(text);
+    std::string out;
+    out.reserve(valid.size());
+    for (std::size_t i = 0; i < valid.size(); ++i) {
+        const auto b = static_cast<unsigned char>(valid[i]);
+        if (b < 0x20 || b == 0x7F) {
+            out += fmt::format("\\x{:02X}", b);
+        } else if (b == 0xC2 && i + 1 < valid.size() && static_cast<unsigned char>(valid[i + 1]) < 0xA0) {
+            // U+0080..U+009F: C1 controls (CSI among them), as dangerous as ESC.
+            out += fmt::format("\\u{:04X}", static_cast<unsigned char>(valid[++i]));
+        } else {
+            out += valid[i];
+        }
     }
-    return clean;
+    return out;
 }
 
 } // namespace dorvane

@@ -11,9 +11,10 @@ namespace dorvane {
 // U+10FFFF) replaced by U+FFFD, one per bad byte.
 std::string ValidUtf8(std::string_view text);
 
-// ValidUtf8, and control characters (C0, DEL) as U+FFFD too: for a table line, an XML
-// text or a body-file field, where a line break or an escape sequence from disk would
-// change what the reader sees.
+// ValidUtf8, with control characters written as escapes: C0 and DEL as \xHH ("\x1B"),
+// C1 as \uHHHH ("\u009B"). For a terminal, a table line, an XML text or a body-file
+// field, where a line break or an escape sequence from disk would change what the reader
+// sees; the escape still tells which byte the name held.
 std::string PrintableUtf8(std::string_view text);
 
 // The length of the well-formed sequence at text[at], 0 when there is none.

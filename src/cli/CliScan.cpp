@@ -3,6 +3,9 @@
 #include <CLI/CLI.hpp>
 #include <atomic>
 #include <csignal>
+#include <vector>
+
+#include <fmt/format.h>
 
 #include "app/Analysers.h"
 #include "app/ScanDriver.h"
@@ -77,6 +80,22 @@ class CliScanWindow final : public ScanWindow {
     std::atomic<bool>& stop_;
 };
 
+// A drive without a FAT or NTFS file system goes to RawScan; when that finds nothing,
+// an empty list alone would not say why.
+void TellEmptyRawScans(const Session& session) {
+    std::vector<bool> found(session.drives.size(), false);
+    const Catalogue& cat = session.catalogue;
+    for (std::size_t i = 0, n = cat.Count(); i < n; ++i)
+        if (cat.At(i).DriveIndex < found.size()) found[cat.At(i).DriveIndex] = true;
+    for (std::size_t i = 0; i < session.drives.size(); ++i) {
+        const DriveInfo& d = session.drives[i];
+        if (!d.Selected || d.FsType != 0 || found[i]) continue;
+        const std::string where =
+            d.DeviceOffset > 0 ? fmt::format("{} at byte {}", d.DeviceName, d.DeviceOffset) : d.DeviceName;
+        PrintError(fmt::format("{}: no FAT or NTFS file system found; RawScan found nothing", where));
+    }
+}
+
 } // namespace
 
 void AddScanOptions(CLI::App& cmd, ScanOptions& o) {
@@ -102,7 +121,7 @@ void AddScanOptions(CLI::App& cmd, ScanOptions& o) {
     cmd.add_flag("--quiet,-q", o.quiet, "Print only warnings and errors on stderr");
 }
 
-int RunScan(Session& session, const ScanOptions& o) {
+ScanOutcome RunScan(Session& session, const ScanOptions& o, const std::function<int()>& beforeScan) {
     const SettingsStore store =
         SettingsStore::ForUser(UserEnvironment::FromProcess(), session.Msg(msg::EditionCode));
     const RegFileStatus st = store.LoadSettings(session.settings);
@@ -111,16 +130,16 @@ int RunScan(Session& session, const ScanOptions& o) {
     // A one-off copy: the stored settings stay as they are.
     TProgramSettings& s = session.settings;
     const ScanMode* found = FindMode(o.mode);
-    if (!found) return kBadUsage;
+    if (!found) return {kBadUsage};
     const ScanMode& mode = *found;
     s.deepScan = mode.deepScan;
     s.rawScan = mode.rawScan;
     s.smartScan = mode.smartScan;
     if (o.types && !mode.smartScan) {
         PrintError("--types chooses the file types of a SmartScan (--mode smart)");
-        return kBadUsage;
+        return {kBadUsage};
     }
-    if (mode.smartScan && !ApplySmartOptions(o, s)) return kBadUsage;
+    if (mode.smartScan && !ApplySmartOptions(o, s)) return {kBadUsage};
     if (o.tune >= 0) s.deepScanTune = o.tune;
     if (o.zero) s.detectZeroSizedFiles = true;
     if (o.existing) s.detectExistingFiles = true;
@@ -132,9 +151,13 @@ int RunScan(Session& session, const ScanOptions& o) {
         session.queuedFolders.push_back(f);
     }
 
-    if (!UseCodePage(session, o.codepage)) return kBadUsage;
-    if (const int rc = SelectTargets(session, o.targets, mode.wholeDisk); rc != kOk) return rc;
-    if (Interrupted()) return kInterrupted; // while the drives were listed: nothing found yet
+    if (!UseCodePage(session, o.codepage)) return {kBadUsage};
+    const int selected = SelectTargets(session, o.targets, mode.wholeDisk);
+    if (selected != kOk && selected != kSomeUnreadable) return {selected};
+    if (beforeScan)
+        if (const int rc = beforeScan(); rc != kOk) return {rc};
+    // While the drives were listed: nothing found yet, and that is what is listed.
+    if (Interrupted()) return {kInterrupted, true};
 
     CliView view(!o.quiet);
     session.SetView(&view);
@@ -143,9 +166,10 @@ int RunScan(Session& session, const ScanOptions& o) {
     driver.StartOrStopScan();
     view.Finish();
     session.SetView(nullptr);
-    if (Interrupted()) return kInterrupted;
-    // What was found is still listed; the exit code says a drive could not be read.
-    return driver.FailedDrives() > 0 ? kUnreadable : kOk;
+    if (Interrupted()) return {kInterrupted, true};
+    if (!mode.smartScan) TellEmptyRawScans(session);
+    // What was found is still listed; the exit code says a target could not be read.
+    return {driver.FailedDrives() > 0 || selected == kSomeUnreadable ? kUnreadable : kOk, true};
 }
 
 } // namespace dorvane::cli

@@ -2,6 +2,7 @@
 // Scanning from the command line: targets, one-off settings, Ctrl-C, and the found files
 // printed as a table, JSON or CSV.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,8 +32,15 @@ struct ScanOptions {
 
 // Adds the scan options to cmd.
 void AddScanOptions(CLI::App& cmd, ScanOptions& o);
+struct ScanOutcome {
+    int code = 0;     // an exit code
+    bool ran = false; // the catalogue holds what the scan found (maybe nothing): list it
+};
+
 // Loads the stored settings, applies the options to that copy (nothing is saved), selects
-// the targets and runs the scan. Returns an exit code; kOk means the scan ran.
-int RunScan(Session& session, const ScanOptions& o);
+// the targets and runs the scan. beforeScan, when given, runs once the targets are
+// selected; an exit code other than kOk from it ends the run there. A target that cannot
+// be read is told and the others are scanned (kUnreadable, and ran).
+ScanOutcome RunScan(Session& session, const ScanOptions& o, const std::function<int()>& beforeScan = {});
 
 } // namespace dorvane::cli

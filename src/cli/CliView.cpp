@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "base/Utf8.h"
+
 namespace dorvane::cli {
 
 namespace {
@@ -42,13 +44,14 @@ void CliView::LogLine(const std::string& text, LogKind kind, bool /*box*/) {
     if (!verbose_ && kind == LogKind::Info) return;
     ClearBar();
     const char* prefix = kind == LogKind::Error ? "error: " : kind == LogKind::Warning ? "warning: " : "";
-    std::fprintf(stderr, "%s%s\n", prefix, text.c_str());
+    // Lines name files from disk: an escape sequence there is shown, never obeyed.
+    std::fprintf(stderr, "%s%s\n", prefix, PrintableUtf8(text).c_str());
 }
 
 void CliView::LogStatus(const std::string& text) {
     if (!tty_ || !verbose_) return;
     ClearBar();
-    std::fprintf(stderr, "%s\r", text.c_str());
+    std::fprintf(stderr, "%s\r", PrintableUtf8(text).c_str());
 }
 
 void CliView::SetProgress(int percent) {

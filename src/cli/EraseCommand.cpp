@@ -94,10 +94,11 @@ bool Confirmed(const std::string& question) {
 
 int RunErase(Session& session, const EraseOptions& o) {
     std::string error;
-    const auto parsed = ParseTarget(o.target, error);
+    int code = kOk;
+    const auto parsed = ParseTarget(o.target, error, code);
     if (!parsed) {
         PrintError(error);
-        return kBadUsage;
+        return code;
     }
     if (const int rc = SelectTargets(session, {o.target}); rc != kOk) return rc;
     const DriveInfo* drive = nullptr;

@@ -1,5 +1,7 @@
 #include "cli/FoundFilesOutput.h"
 
+#include <unistd.h>
+
 #include <fmt/format.h>
 
 #include "app/Session.h"
@@ -13,8 +15,10 @@ namespace dorvane::cli {
 
 namespace {
 
-std::string CsvField(const std::string& text) {
-    const std::string s = ValidUtf8(text);
+// terminal: the field goes to a terminal, where control characters from disk are shown
+// escaped rather than obeyed; a file keeps them (quoted).
+std::string CsvField(const std::string& text, bool terminal) {
+    const std::string s = terminal ? PrintableUtf8(text) : ValidUtf8(text);
     if (s.find_first_of(",\"\n\r") == std::string::npos) return s;
     std::string q = "\"";
     for (char c : s) {
@@ -63,6 +67,15 @@ std::string JoinCategories(const std::vector<std::string>& names) {
     return s;
 }
 
+// A time as ISO 8601, or null where none is known (a carved file, a FAT entry without one).
+void TimeField(JsonObject& obj, std::string_view key, double localDateTime, const FileInfo& f, long offset) {
+    const std::string text = IsoDateTime(localDateTime, f.Source, offset);
+    if (text.empty())
+        obj.Null(key);
+    else
+        obj.Text(key, text);
+}
+
 // Folder and name a recycle bin's file had on the disk before its index gave the original
 // back; both empty for every other file.
 std::pair<std::string, std::string> DiskFolderAndName(const FileInfo& f) {
@@ -101,7 +114,7 @@ std::size_t PrintFoundFiles(Session& session, const FileTypeTable& table, Output
             obj.Texts("categories", CategoryNames(f, table));
             obj.Text("condition", ConditionText(f.Condition, session.texts));
             obj.Number("condition_value", f.Condition);
-            obj.Text("created", IsoDateTime(f.Created, f.Source, offset));
+            TimeField(obj, "created", f.Created, f, offset);
             if (f.DiskPath) {
                 const auto [diskFolder, diskName] = DiskFolderAndName(f);
                 obj.Text("disk_folder", diskFolder);
@@ -117,7 +130,7 @@ std::size_t PrintFoundFiles(Session& session, const FileTypeTable& table, Output
             obj.Text("folder", f.FolderText());
             obj.Text("group", table.GroupNameOf(f.TypeIndex));
             obj.Number("location", f.Location);
-            obj.Text("modified", IsoDateTime(f.Modified, f.Source, offset));
+            TimeField(obj, "modified", f.Modified, f, offset);
             obj.Text("name", f.Name);
             obj.Number("parent_id", f.ParentId);
             obj.Number("position", static_cast<std::int64_t>(pos));
@@ -134,18 +147,20 @@ std::size_t PrintFoundFiles(Session& session, const FileTypeTable& table, Output
         }
         std::fputs(first ? "]\n" : "\n]\n", out);
     } else if (format == OutputFormat::Csv) {
+        const bool tty = ::isatty(::fileno(out)) == 1;
+        const auto field = [tty](const std::string& text) { return CsvField(text, tty); };
         std::fprintf(out, "name,folder,size,condition,condition_value,created,modified,source,record_id,"
                           "categories,group,disk_name,disk_folder,time_zone\n");
         for (auto pos : rows) {
             const FileInfo& f = cat.At(pos);
             const auto [diskFolder, diskName] = DiskFolderAndName(f);
-            fmt::print(out, "{},{},{},{},{},{},{},{},{},{},{},{},{},{}\n", CsvField(f.Name),
-                       CsvField(f.FolderText()), f.Size, CsvField(ConditionText(f.Condition, session.texts)),
+            fmt::print(out, "{},{},{},{},{},{},{},{},{},{},{},{},{},{}\n", field(f.Name),
+                       field(f.FolderText()), f.Size, field(ConditionText(f.Condition, session.texts)),
                        f.Condition, IsoDateTime(f.Created, f.Source, offset),
                        IsoDateTime(f.Modified, f.Source, offset), SourceName(f.Source), f.RecordId,
-                       CsvField(JoinCategories(CategoryNames(f, table))),
-                       CsvField(std::string(table.GroupNameOf(f.TypeIndex))), CsvField(diskName),
-                       CsvField(diskFolder), TimeZoneName(f));
+                       field(JoinCategories(CategoryNames(f, table))),
+                       field(std::string(table.GroupNameOf(f.TypeIndex))), field(diskName), field(diskFolder),
+                       TimeZoneName(f));
         }
     } else {
         std::fprintf(out, "%s\n",

@@ -10,8 +10,9 @@ namespace {
 std::atomic<bool>* g_stop = nullptr;
 std::atomic<int> g_interrupts{0}; // lock-free, so safe in the handler
 
-extern "C" void OnInterrupt(int) {
-    if (g_interrupts.fetch_add(1) > 0) ::_exit(130); // the shell's code for a run ended by SIGINT
+extern "C" void OnInterrupt(int signal) {
+    // The shell's code for a run ended by that signal (130 for SIGINT).
+    if (g_interrupts.fetch_add(1) > 0) ::_exit(128 + signal);
     if (g_stop) g_stop->store(true);
 }
 
@@ -23,18 +24,21 @@ InterruptGuard::InterruptGuard() {
     struct sigaction sa {};
     sa.sa_handler = OnInterrupt;
     sigemptyset(&sa.sa_mask);
-    sigaction(SIGINT, &sa, &old_);
-    // A parent that started us with SIGINT blocked would hold every Ctrl-C back until the
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (std::size_t i = 0; i < kSignals.size(); ++i) {
+        sigaction(kSignals[i], &sa, &old_[i]);
+        sigaddset(&stops, kSignals[i]);
+    }
+    // A parent that started us with these blocked would hold every one back until the
     // end; one already pending arrives here, with the handler in place.
-    sigset_t interrupt;
-    sigemptyset(&interrupt);
-    sigaddset(&interrupt, SIGINT);
-    sigprocmask(SIG_UNBLOCK, &interrupt, &oldMask_);
+    sigprocmask(SIG_UNBLOCK, &stops, &oldMask_);
 }
 
 InterruptGuard::~InterruptGuard() {
     sigprocmask(SIG_SETMASK, &oldMask_, nullptr);
-    sigaction(SIGINT, &old_, nullptr);
+    for (std::size_t i = 0; i < kSignals.size(); ++i)
+        sigaction(kSignals[i], &old_[i], nullptr);
     g_stop = nullptr;
 }
 

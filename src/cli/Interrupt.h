@@ -1,9 +1,11 @@
 #pragma once
-// Ctrl-C while a command runs: the first one asks the work to stop (what was done so far is
-// still reported, and the command ends with kInterrupted); a second one ends the program
-// at once. main() installs one guard as it starts, so a Ctrl-C while the program sets
-// itself up or lists the drives counts as well.
+// Ctrl-C while a command runs, and SIGTERM and SIGHUP (a kill, a closed terminal) alike:
+// the first one asks the work to stop (what was done so far is still reported, and the
+// command ends with kInterrupted); a second one ends the program at once. main() installs
+// one guard as it starts, so one that comes while the program sets itself up or lists the
+// drives counts as well.
 
+#include <array>
 #include <atomic>
 #include <csignal>
 
@@ -19,11 +21,12 @@ class InterruptGuard {
     InterruptGuard& operator=(const InterruptGuard&) = delete;
 
   private:
-    struct sigaction old_ {};
+    static constexpr std::array<int, 3> kSignals{SIGINT, SIGTERM, SIGHUP};
+    std::array<struct sigaction, kSignals.size()> old_{};
     sigset_t oldMask_{};
 };
 
-// True once a Ctrl-C came while a guard was installed. Work that clears the stop request
+// True once a Ctrl-C (or SIGTERM, SIGHUP) came while a guard was installed. Work that clears the stop request
 // as it starts (a scan, a recovery) asks this to set it again.
 bool Interrupted();
 

@@ -1,5 +1,7 @@
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
+#include <unistd.h>
 
 #include <fmt/format.h>
 
@@ -32,8 +34,8 @@ struct PreviewOptions {
 constexpr int kPaneWidth = 400;
 
 int RunPreview(Session& session, const PreviewOptions& o) {
-    const int rc = RunScan(session, o.scan);
-    if (rc != kOk) return rc;
+    const ScanOutcome scan = RunScan(session, o.scan);
+    if (!scan.ran || scan.code == kInterrupted) return scan.code;
 
     Catalogue& cat = session.catalogue;
     cat.BuildView(0, 0, 0, session.drives);
@@ -46,7 +48,7 @@ int RunPreview(Session& session, const PreviewOptions& o) {
         }
     if (!first) {
         PrintError("no found file has that name (see the list 'dorvane-cli scan' prints)");
-        return kNothingFound;
+        return scan.code != kOk ? scan.code : kNothingFound;
     }
     const FileInfo& f = cat.At(*first);
 
@@ -74,10 +76,18 @@ int RunPreview(Session& session, const PreviewOptions& o) {
         if (result == kPreviewNoMethod) PrintError("--hex shows any file as a hex dump");
         return result == kPreviewReadError ? kUnreadable : kNothingFound;
     }
-    // A text preview shows the file's own bytes; what is not UTF-8 is shown as U+FFFD.
-    for (const auto& line : target.Lines())
-        std::puts(ValidUtf8(line).c_str());
-    return kOk;
+    // A text preview shows the file's own bytes; what is not UTF-8 is shown as U+FFFD, and
+    // on a terminal control characters as escapes, so the file cannot drive the terminal.
+    const bool tty = ::isatty(STDOUT_FILENO) == 1;
+    for (auto line : target.Lines()) {
+        if (!tty) {
+            std::puts(ValidUtf8(line).c_str());
+            continue;
+        }
+        std::replace(line.begin(), line.end(), '\t', ' ');
+        std::puts(PrintableUtf8(line).c_str());
+    }
+    return scan.code;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include "app/Recovery.h"
 #include "app/SameDisk.h"
 #include "app/Session.h"
+#include "app/SourceGuard.h"
 #include "cli/CliScan.h"
 #include "cli/CliView.h"
 #include "cli/Commands.h"
@@ -20,6 +22,7 @@
 #include "cli/ExitCodes.h"
 #include "cli/Interrupt.h"
 #include "cli/NameMatch.h"
+#include "cli/OutputChecks.h"
 
 namespace dorvane::cli {
 
@@ -35,14 +38,6 @@ struct RecoverOptions {
     bool yes = false;
     std::string report;
 };
-
-// The report file, opened before the long part so that a bad path is told at once.
-struct FileCloser {
-    void operator()(std::FILE* f) const {
-        if (f) std::fclose(f);
-    }
-};
-using ReportFile = std::unique_ptr<std::FILE, FileCloser>;
 
 // Questions go to the terminal when there is one; otherwise --yes answers them.
 class CliPrompts final : public RecoveryPrompts {
@@ -78,14 +73,18 @@ int RunRecover(Session& session, const RecoverOptions& o) {
         PrintError("say which files: --all or --name NAME (wildcards allowed)");
         return kBadUsage;
     }
-    ReportFile reportFile;
-    if (!o.report.empty()) {
-        reportFile.reset(std::fopen(o.report.c_str(), "wb"));
-        if (!reportFile) {
-            PrintError(fmt::format("--report: {}: {}", o.report, std::strerror(errno)));
-            return kBadUsage;
-        }
-    }
+    // Absolute, so the log and the report name the files exactly wherever they are read.
+    std::error_code ec;
+    const std::string out = std::filesystem::absolute(o.out, ec).string();
+    OutputStream reportFile;
+    // Told once the targets are known and before the long part: a target folder or a
+    // report that cannot be written, or that would be written into a source.
+    const auto checkOutputs = [&]() {
+        const SourceGuard guard = SourceGuard::ForDrives(session.drives);
+        if (!CheckTargetFolder(out, guard)) return kBadUsage;
+        if (!o.report.empty() && !(reportFile = CreateReportFile(o.report, guard))) return kBadUsage;
+        return kOk;
+    };
     DfxmlReport report;
     // Written on every way out from here (a Ctrl-C, a failed scan), never left empty.
     const auto finishReport = [&]() {
@@ -94,10 +93,10 @@ int RunRecover(Session& session, const RecoverOptions& o) {
         PrintError(fmt::format("--report: {}: {}", o.report, error));
         return false;
     };
-    const int rc = RunScan(session, o.scan);
-    if (rc != kOk) {
+    const ScanOutcome scan = RunScan(session, o.scan, checkOutputs);
+    if (!scan.ran || scan.code == kInterrupted) {
         finishReport();
-        return rc;
+        return scan.code;
     }
 
     Catalogue& cat = session.catalogue;
@@ -112,7 +111,7 @@ int RunRecover(Session& session, const RecoverOptions& o) {
     }
     cat.SetSelectedBytes(total);
 
-    session.settings.targetFolder = o.out;
+    session.settings.targetFolder = out;
     session.settings.keepFolderStructure = !o.noFolders;
     session.settings.restoreTimestamps = !o.noTimes;
 
@@ -139,10 +138,12 @@ int RunRecover(Session& session, const RecoverOptions& o) {
     if (const std::int64_t left = counters->Checked - counters->Written - failed - counters->RawStreams;
         left > 0)
         summary += fmt::format(", {} not reached", left);
-    std::printf("%s, %s bytes\n", summary.c_str(), std::to_string(counters->TotalBytes).c_str());
+    // The bytes that reached the files kept, of those chosen.
+    std::printf("%s; %s of %s bytes written\n", summary.c_str(),
+                std::to_string(counters->BytesWritten).c_str(), std::to_string(counters->TotalBytes).c_str());
     if (Interrupted()) return kInterrupted;
-    if (counters->Checked == 0) return kNothingFound;
-    return failed > 0 || reportFailed ? kUnreadable : kOk;
+    if (counters->Checked == 0) return scan.code != kOk ? scan.code : kNothingFound;
+    return failed > 0 || reportFailed || scan.code != kOk ? kUnreadable : kOk;
 }
 
 } // namespace

@@ -27,8 +27,8 @@ int RunScanCommand(Session& session, const ScanCommandOptions& o) {
     // Bad names, sizes or dates are told before a long scan, not after it.
     const auto selection = MakeListSelection(o.list, table);
     if (!selection) return kBadUsage;
-    const int rc = RunScan(session, o.scan);
-    if (rc != kOk && rc != kInterrupted) return rc;
+    const ScanOutcome scan = RunScan(session, o.scan);
+    if (!scan.ran) return scan.code;
     FileTypeClassifier(table).ClassifyCatalogue(session.catalogue);
     BuildFilteredView(session.catalogue, 0, 0, selection->typeCode, session.drives, selection->filter);
     const auto format = o.json       ? OutputFormat::Json
@@ -36,7 +36,7 @@ int RunScanCommand(Session& session, const ScanCommandOptions& o) {
                         : o.bodyFile ? OutputFormat::BodyFile
                                      : OutputFormat::Table;
     const std::size_t n = PrintFoundFiles(session, table, format);
-    if (rc == kInterrupted) return rc;
+    if (scan.code != kOk) return scan.code;
     return n ? kOk : kNothingFound;
 }
 } // namespace

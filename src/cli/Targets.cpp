@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <sys/stat.h>
@@ -13,6 +15,7 @@
 #include "app/Session.h"
 #include "cli/Commands.h"
 #include "cli/ExitCodes.h"
+#include "volume/ImageSource.h"
 
 namespace dorvane::cli {
 
@@ -42,10 +45,12 @@ std::optional<std::int64_t> Digits(const std::string& s) {
     return std::stoll(s);
 }
 
-// The path part of PATH, PATH:N or PATH@OFFSET, with what it is.
+// The path part of PATH, PATH:N or PATH@OFFSET, with what it is. False with errno set
+// when there is nothing at path, with errno 0 when it is neither a file nor a device.
 bool StatSource(const std::string& path, ScanTarget& t) {
     struct stat sb {};
     if (::stat(path.c_str(), &sb) != 0) return false;
+    errno = 0;
     if (S_ISREG(sb.st_mode)) {
         t.kind = ScanTarget::Kind::Image;
         t.path = std::filesystem::absolute(path).lexically_normal().string();
@@ -66,13 +71,26 @@ bool StatSource(const std::string& path, ScanTarget& t) {
     return false;
 }
 
+// PATH@OFFSET must start a volume inside PATH: one that does not is a malformed target.
+bool OffsetInside(const ScanTarget& t) {
+    const OpenedSource opened = OpenImageSource(t.path, 0, 0);
+    if (!opened.Source) return true; // told when the drives are listed
+    const std::int64_t size = opened.Source->Length();
+    if (size > 0 && t.offset <= size - 512) return true;
+    PrintError(
+        fmt::format("\"{}\": offset {} is past the end of {} ({} bytes)", t.text, t.offset, t.path, size));
+    return false;
+}
+
 } // namespace
 
-std::optional<ScanTarget> ParseTarget(const std::string& text, std::string& error) {
+std::optional<ScanTarget> ParseTarget(const std::string& text, std::string& error, int& code) {
     ScanTarget t;
     t.text = text;
+    code = kBadUsage;
     // A file whose name holds ':' or '@' is that file.
     if (StatSource(text, t)) return t;
+    const int whole = errno;
     if (AsLetter(text, t.letter)) {
         t.kind = ScanTarget::Kind::Letter;
         return t;
@@ -105,8 +123,16 @@ std::optional<ScanTarget> ParseTarget(const std::string& text, std::string& erro
         t.entry = static_cast<int>(*value);
         path = text.substr(0, colon);
     }
-    if (!path.empty() && StatSource(path, t)) return t;
-    error = fmt::format("\"{}\" is neither an image file, a block device nor a drive letter", text);
+    if (path.empty()) path = text;
+    if (StatSource(path, t)) return t;
+    const int why = path == text ? whole : errno;
+    if (why != 0) {
+        // Nothing there, or not allowed to look: the input cannot be read.
+        code = kUnreadable;
+        error = fmt::format("\"{}\": {}", text, std::strerror(why));
+    } else {
+        error = fmt::format("\"{}\" is neither an image file, a block device nor a drive letter", text);
+    }
     return std::nullopt;
 }
 
@@ -120,14 +146,21 @@ std::vector<int> EntryNumbers(const TDriveInfoArray& drives) {
 }
 
 int SelectTargets(Session& session, const std::vector<std::string>& texts, bool wholeDisk) {
+    // A malformed target ends the run before anything is read; one that cannot be read is
+    // told, and the others are still scanned.
+    int outcome = kOk;
     std::vector<ScanTarget> targets;
     for (const auto& text : texts) {
         std::string error;
-        auto t = ParseTarget(text, error);
+        int code = kOk;
+        auto t = ParseTarget(text, error, code);
         if (!t) {
             PrintError(error);
-            return kUnreadable;
+            if (code == kBadUsage) return kBadUsage;
+            outcome = kUnreadable;
+            continue;
         }
+        if (t->offset >= 0 && !OffsetInside(*t)) return kBadUsage;
         targets.push_back(std::move(*t));
     }
 
@@ -163,7 +196,7 @@ int SelectTargets(Session& session, const std::vector<std::string>& texts, bool 
     sources.Devices = wantDevices;
     for (const auto& e : session.EnumerateDrives()) {
         PrintError(e);
-        return kUnreadable;
+        outcome = kUnreadable;
     }
 
     TDriveInfoArray& drives = session.drives;
@@ -196,17 +229,23 @@ int SelectTargets(Session& session, const std::vector<std::string>& texts, bool 
             if (pick) d.Selected = 1;
             any = any || pick;
         }
-        if (!any && t.entry > 0) {
+        const bool opened =
+            t.kind != ScanTarget::Kind::Image ||
+            (t.offset >= 0 ? session.imageVolumeDrives.at(slot[i]) : session.imageDisks.at(slot[i])) >= 0;
+        if (!any && opened && t.entry > 0) {
             PrintError(fmt::format("\"{}\": {} has no entry {} (see 'dorvane-cli drives --image {}')", t.text,
                                    t.path, t.entry, t.path));
             return kBadUsage;
         }
-        if (!any) {
+        if (!any && opened) {
             PrintError(fmt::format("\"{}\": no drive matches (see 'dorvane-cli drives')", t.text));
-            return kUnreadable;
+            outcome = kUnreadable;
         }
     }
-    return kOk;
+    const bool selected =
+        std::any_of(drives.begin(), drives.end(), [](const DriveInfo& d) { return d.Selected; });
+    if (!selected && outcome == kOk) outcome = kUnreadable;
+    return selected && outcome == kUnreadable ? kSomeUnreadable : outcome;
 }
 
 } // namespace dorvane::cli

@@ -29,13 +29,18 @@ struct ScanTarget {
     ino_t inode = 0;
 };
 
-// One target; nullopt with the reason in error.
-std::optional<ScanTarget> ParseTarget(const std::string& text, std::string& error);
+// One target; nullopt with the reason in error and code kBadUsage (a malformed form) or
+// kUnreadable (nothing there, or no right to look).
+std::optional<ScanTarget> ParseTarget(const std::string& text, std::string& error, int& code);
+
+// SelectTargets selected what the targets that could be read name, but not all could.
+inline constexpr int kSomeUnreadable = -3;
 
 // Puts the targets' images and devices into the session's drive sources (each source once),
 // enumerates the drives and selects what the targets name. wholeDisk: a whole image also
-// gives its unallocated stretches. Prints what is wrong and returns an exit code; kOk when
-// at least one drive is selected.
+// gives its unallocated stretches. Prints what is wrong and returns kOk when every target
+// gave a drive; kSomeUnreadable when some did, the others told; else kBadUsage (a
+// malformed target: nothing is read) or kUnreadable.
 int SelectTargets(Session& session, const std::vector<std::string>& targets, bool wholeDisk = false);
 
 // Each drive's number on its disk or image, from 1, in list order: what PATH:N names.

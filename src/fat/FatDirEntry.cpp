@@ -72,7 +72,9 @@ void StripTrailingQuestionMarks(std::string& name) {
 
 bool AcceptableName(std::string_view name) {
     if (name.empty()) return false;
-    if (name.find_first_of("\\/:*\"<>|") != std::string_view::npos) return false;
+    // "/" is no sign of a damaged entry: systems that write FAT let it through, and such
+    // files are listed (The Sleuth Kit lists them too) and recovered under a safe name.
+    if (name.find_first_of("\\:*\"<>|") != std::string_view::npos) return false;
     return name.front() != '\x14' && name.back() != '\x14';
 }
 

@@ -54,7 +54,7 @@ void ReplaceDeletedMark(std::string& name, std::size_t chars, std::size_t minCha
 
 void StripTrailingQuestionMarks(std::string& name);
 
-// Not empty, no \ / : * " < > |, and no 0x14 at either end.
+// Not empty, no \ : * " < > |, and no 0x14 at either end.
 bool AcceptableName(std::string_view name);
 // Neither reserved bit, and the volume bit only as part of a long-name piece.
 bool AcceptableAttributes(std::uint8_t attributes);

@@ -29,12 +29,6 @@ std::uint64_t PartitionStart(const DriveInfo& drive) {
     return drive.DeviceOffset > 0 ? static_cast<std::uint64_t>(drive.DeviceOffset) : 0;
 }
 
-// Today at midnight, local time, as days since 1899-12-30.
-double Today(long utcOffset) {
-    const auto local = static_cast<double>(std::time(nullptr)) + static_cast<double>(utcOffset);
-    return std::floor(local / 86400.0) + 25569.0;
-}
-
 class ScanObserver final : public CarveObserver {
   public:
     explicit ScanObserver(ScanContext& ctx) : ctx_(ctx) {}
@@ -48,7 +42,7 @@ class ScanObserver final : public CarveObserver {
 // Turns carved files into catalogue records of the scanned drive.
 class CatalogueSink final : public CarveSink {
   public:
-    explicit CatalogueSink(ScanContext& ctx) : ctx_(ctx), today_(Today(ctx.utcOffset)) {}
+    explicit CatalogueSink(ScanContext& ctx) : ctx_(ctx) {}
 
     void Carved(const CarvedFile& file) override {
         const std::size_t number = ctx_.catalogue.Count() + 1;
@@ -58,7 +52,9 @@ class CatalogueSink final : public CarveSink {
         f.Location = static_cast<std::int64_t>(file.location);
         f.Size = static_cast<std::int64_t>(file.size);
         f.Condition = 100;
-        f.Created = f.Modified = today_;
+        // Carving finds bytes, not their history: no time is known, and one made up (the
+        // day of the scan) would be a false event in every timeline built from the list.
+        f.Created = f.Modified = 0;
         if (file.typeId == kResidentRecordId)
             f.Name = file.name;
         else
@@ -73,7 +69,6 @@ class CatalogueSink final : public CarveSink {
 
   private:
     ScanContext& ctx_;
-    double today_;
 };
 
 std::string ElapsedText(const ScanContext& ctx, std::chrono::steady_clock::duration elapsed) {

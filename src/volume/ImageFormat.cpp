@@ -45,7 +45,69 @@ std::string NextPiece(const std::string& path) {
     return {};
 }
 
+// The compressor whose signature head starts with; nullptr for none.
+const char* Compressor(const std::array<char, 32>& head, std::size_t got) {
+    struct Signature {
+        const char* bytes;
+        std::size_t length;
+        const char* name;
+    };
+    static constexpr Signature kSignatures[] = {
+        {"\x1F\x8B", 2, "gzip"},
+        {"\xFD"
+         "7zXZ\x00",
+         6, "xz"},
+        {"\x28\xB5\x2F\xFD", 4, "zstd"},
+        {"\x04\x22\x4D\x18", 4, "lz4"},
+        {"7z\xBC\xAF\x27\x1C", 6, "7z"},
+        {"BZh", 3, "bzip2"},
+    };
+    for (const Signature& s : kSignatures)
+        if (StartsWith(head, got, s.bytes, s.length)) return s.name;
+    return nullptr;
+}
+
+bool IsRegularFile(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+
+// The first piece of the split image whose later piece path is, or "" when path is no
+// later piece with a first one beside it.
+std::string FirstPieceBefore(const std::string& path) {
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const std::size_t n = path.size();
+    if (n > 4 && (path[n - 4] == '.' || path[n - 4] == '_') && digit(path[n - 3]) && digit(path[n - 2]) &&
+        digit(path[n - 1])) {
+        const std::string stem = path.substr(0, n - 3);
+        const int number = std::stoi(path.substr(n - 3));
+        for (const char* first : {"000", "001"})
+            if (std::stoi(first) < number && IsRegularFile(stem + first)) return stem + first;
+        return {};
+    }
+    const auto lower = [](char c) { return c >= 'a' && c <= 'z'; };
+    if (n > 3 && path[n - 3] == '.' && lower(path[n - 2]) && lower(path[n - 1]) &&
+        path.compare(n - 2, 2, "aa") != 0) {
+        const std::string first = path.substr(0, n - 2) + "aa";
+        if (IsRegularFile(first)) return first;
+    }
+    return {};
+}
+
 } // namespace
+
+std::string UnreadableImageReason(const std::string& path) {
+    const Fd fd(path);
+    struct stat st {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    std::array<char, 32> head{};
+    const ssize_t n = ::pread(fd.get(), head.data(), head.size(), 0);
+    if (const char* name = Compressor(head, n > 0 ? static_cast<std::size_t>(n) : 0))
+        return std::string("compressed image (") + name + "): unpack it first";
+    if (const std::string first = FirstPieceBefore(path); !first.empty())
+        return "a later piece of a split image: name its first piece, " + first;
+    return {};
+}
 
 ImageFormat DetectImageFormat(const std::string& path) {
     const Fd fd(path);

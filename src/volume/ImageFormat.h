@@ -12,6 +12,10 @@ enum class ImageFormat { Raw, SplitRaw, Ewf, Vmdk, Vhd };
 // with a next piece beside it is split raw. A file that cannot be read is Raw (opening it
 // says why).
 ImageFormat DetectImageFormat(const std::string& path);
+// Why an image file cannot be read as the disk it stands for, or "": a compressed file
+// ("compressed image (xz): unpack it first"), or a later piece of a split image named in
+// place of its first, which alone would read as a disk that holds nothing.
+std::string UnreadableImageReason(const std::string& path);
 // "raw", "split raw", "E01", "VMDK", "VHD".
 const char* ImageFormatName(ImageFormat format);
 

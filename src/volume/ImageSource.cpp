@@ -9,6 +9,11 @@ namespace dorvane {
 
 OpenedSource OpenImageSource(const std::string& path, std::int64_t offset, std::int64_t length) {
     OpenedSource r;
+    r.Reason = UnreadableImageReason(path);
+    if (!r.Reason.empty()) {
+        r.Error = EINVAL;
+        return r;
+    }
     const ImageFormat format = DetectImageFormat(path);
     if (format == ImageFormat::Raw) {
         r.Source = DeviceSource::Open(path, offset, length, r.Error);

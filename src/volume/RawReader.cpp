@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/CheckedMath.h"
+#include "volume/ImageSource.h"
 
 namespace dorvane {
 
@@ -35,9 +36,13 @@ bool RawReader::Open(const std::string& path, int& error) {
     Close();
     error = ENOENT;
     if (path.empty()) return false;
-    std::shared_ptr<DeviceSource> source = DeviceSource::Open(path, 0, 0, error);
-    if (!source) return false;
-    device_ = std::move(source);
+    // Through the image layer, as every other reader: a container's disk, not its file.
+    OpenedSource opened = OpenImageSource(path, 0, 0);
+    if (!opened.Source) {
+        error = opened.Error ? opened.Error : EIO;
+        return false;
+    }
+    device_ = std::move(opened.Source);
     return true;
 }
 

@@ -37,7 +37,8 @@ class RawReader {
     // A preloaded FAT table copy holds at most this much.
     static constexpr std::uint64_t kMaxTableCache = 0x1000000;
 
-    // Opens path read-only from its first byte; false with errno in error. Empties the caches.
+    // Opens path read-only from its first byte, a container (E01, VMDK, VHD, split) as the
+    // disk it holds; false with errno in error. Empties the caches.
     [[nodiscard]] bool Open(const std::string& path, int& error);
     // Reads device, whose offset 0 is the device's first byte (tests, other containers).
     void Open(std::shared_ptr<ByteSource> device);
@@ -64,8 +65,7 @@ class RawReader {
 
     // Preloads FAT table copy (0 or 1): length bytes at offset from RegionStart, cut to
     // kMaxTableCache. False (and nothing kept) when the read does not deliver them all.
-    bool LoadTableCache(const DriveInfo& drive, int copy, std::int64_t offset,
-                                      std::uint64_t length);
+    bool LoadTableCache(const DriveInfo& drive, int copy, std::int64_t offset, std::uint64_t length);
     // count bytes of table copy at offset from RegionStart: from its preloaded block,
     // else from a small window of that copy, else the device.
     RawResult ReadTable(const DriveInfo& drive, int copy, void* dest, std::uint32_t count,

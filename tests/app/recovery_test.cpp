@@ -265,10 +265,13 @@ TEST_F(RecoveryTest, EveryResultCodeLogsItsLine) {
         Recovery run = Run();
         EXPECT_EQ(run.RecoverOne(Add("f.bin", "D:\\", 0), true), code);
         EXPECT_EQ(view.lines.back(), line);
-        EXPECT_TRUE(fs::exists(path)) << "the created file stays, code " << code;
+        // A failed file that holds no byte is not left behind, under any name.
+        EXPECT_EQ(fs::exists(path), code == 0) << code;
+        EXPECT_EQ(std::distance(fs::directory_iterator(Out()), fs::directory_iterator()), code == 0 ? 1 : 0);
+        // Every file that did not come back is an error (a stop a warning): a quiet log keeps it.
+        EXPECT_EQ(view.errors.empty() || view.errors.back() != line, code == 0 || code == 1) << code;
     }
     EXPECT_THAT(view.boxes, ElementsAre("Cannot load MFT"));
-    EXPECT_THAT(view.errors, ElementsAre("Cannot load MFT"));
 }
 
 TEST_F(RecoveryTest, UnknownSourceAndVanishedDrive) {
@@ -365,29 +368,33 @@ TEST_F(RecoveryTest, NoFileGrowsPastTheVolumeItCameFrom) {
     EXPECT_THAT(view.lines, Contains("Error: Read Error: " + (Out() / "huge.bin.partial").string()));
 }
 
-// A stop or undecodable data leaves an empty file; a read error keeps what was read as
-// a partial file.
-TEST_F(RecoveryTest, StoppedAndUndecodableFilesAreEmptiedReadErrorsKeptPartial) {
+// A stop or undecodable data leaves no file; a read error keeps what was read as a
+// partial file. While it is written, a file never has its own name, so a run that is
+// killed leaves none under a real name either.
+TEST_F(RecoveryTest, StoppedAndUndecodableFilesAreRemovedReadErrorsKeptPartial) {
     Add("stopped.bin", "D:\\", 100);
     Add("garbled.bin", "D:\\", 100);
     Add("unreadable.bin", "D:\\", 100);
+    std::vector<std::string> whileWritten;
     hook = [&](const FileInfo& r, DataSink& sink) {
         EXPECT_TRUE(sink.Write("half of it", 10));
+        for (const auto& e : fs::directory_iterator(Out()))
+            whileWritten.push_back(e.path().filename().string());
         if (r.Name == "stopped.bin") return int{kReadStopped};
         return r.Name == "garbled.bin" ? int{kReadCompressedCorrupt} : int{kReadVolumeError};
     };
     auto run = Run();
     for (std::size_t i = 0; i < 3; ++i)
         EXPECT_NE(run.RecoverOne(session.catalogue.At(i), true), kReadOk);
-    EXPECT_EQ(fs::file_size(Out() / "stopped.bin"), 0u);
-    EXPECT_EQ(fs::file_size(Out() / "garbled.bin"), 0u);
-    EXPECT_FALSE(fs::exists(Out() / "unreadable.bin"));
+    EXPECT_THAT(whileWritten,
+                ElementsAre("stopped.bin.partial", "garbled.bin.partial", "unreadable.bin.partial"));
+    EXPECT_THAT(Tree(Out()), ElementsAre("unreadable.bin.partial"));
     EXPECT_EQ(ReadFile(Out() / "unreadable.bin.partial"), "half of it");
 }
 
 // A report hears every record with the hash of what its output file holds in the end:
-// the whole file, what a partial one kept, nothing for an emptied one, and no hash where
-// a write failed part-way (what reached the disk is not known).
+// the whole file, what a partial one kept, no file for a stopped one, and no hash where
+// a write failed part-way (what reached the disk is not known); the bytes are those on disk.
 TEST_F(RecoveryTest, ReportedHashesAreOfTheBytesLeftOnDisk) {
     constexpr std::int64_t kLimit = 1 << 16;
     Add("whole.txt", "D:\\", 100);
@@ -416,14 +423,14 @@ TEST_F(RecoveryTest, ReportedHashesAreOfTheBytesLeftOnDisk) {
         bool hashed;
     } want[] = {
         {kReadOk, "whole.txt", Content(session.catalogue.At(0), 100), true},
-        {kReadStopped, "stopped.bin", "", true},
+        {kReadStopped, "", "", false},
         {kReadVolumeError, "unreadable.bin.partial", "half of it", true},
         {kReadWriteFailed, "too big.bin.partial", "", false},
     };
     for (std::size_t i = 0; i < heard.size(); ++i) {
         EXPECT_EQ(heard[i].position, i);
         EXPECT_EQ(heard[i].code, want[i].code) << i;
-        EXPECT_EQ(heard[i].path, (Out() / want[i].path).string());
+        EXPECT_EQ(heard[i].path, want[i].path.empty() ? "" : (Out() / want[i].path).string());
         if (want[i].hashed) {
             EXPECT_EQ(heard[i].bytes, static_cast<std::int64_t>(want[i].bytes.size())) << i;
             EXPECT_EQ(heard[i].sha256, Sha256Hex(want[i].bytes)) << i;
@@ -432,6 +439,9 @@ TEST_F(RecoveryTest, ReportedHashesAreOfTheBytesLeftOnDisk) {
             EXPECT_EQ(heard[i].sha256, "") << i;
         }
     }
+    // The bytes each file kept, as they lie on the disk: 64 KiB of "too big.bin" reached it.
+    EXPECT_EQ(heard[3].bytes, kLimit);
+    EXPECT_EQ(heard[1].bytes, 0);
 }
 
 TEST_F(RecoveryTest, StopLeavesTheRestCheckedWithTheirFullSizes) {
@@ -606,6 +616,16 @@ TEST_F(RecoveryTest, ChecksBeforeARun) {
     session.settings.targetFolder = "/root/out";
     EXPECT_TRUE(ConfirmRecoveryTarget(session, prompts, layout));
     EXPECT_EQ(prompts.asked.size(), 2u);
+    // A target that is the image being read, by whatever name, is refused, never asked.
+    session.catalogue.At(0).Selected = 1;
+    session.drives[0].DeviceName = (tmp.path() / "volume.img").string();
+    fs::create_hard_link(session.drives[0].DeviceName, tmp.path() / "link.img");
+    session.settings.targetFolder = (tmp.path() / "link.img").string();
+    EXPECT_FALSE(ConfirmRecoveryTarget(session, prompts, layout));
+    EXPECT_EQ(prompts.asked.size(), 2u);
+    ASSERT_EQ(prompts.warned.size(), 2u);
+    EXPECT_THAT(prompts.warned.back(),
+                HasSubstr("is the source " + session.drives[0].DeviceName + " itself"));
 }
 
 TEST(SameDisk, SysfsWalk) {

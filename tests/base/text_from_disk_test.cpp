@@ -45,7 +45,7 @@ TEST(CodePage, UnknownAndMultiBytePagesAreRefused) {
     }
 }
 
-TEST(Utf8, BadBytesBecomeReplacementCharacters) {
+TEST(Utf8, BadBytesBecomeReplacementCharactersControlsEscapes) {
     const std::string r = "\xEF\xBF\xBD";
     const struct {
         std::string in, valid, printable;
@@ -60,7 +60,13 @@ TEST(Utf8, BadBytesBecomeReplacementCharacters) {
         {"\xED\xA0\x80", r + r + r, r + r + r},             // surrogate
         {"\xF4\x90\x80\x80", r + r + r + r, r + r + r + r}, // past U+10FFFF
         {"\xE2\x82", r + r, r + r},                         // cut at the end
-        {"line\nbreak\x1B[2J", "line\nbreak\x1B[2J", "line" + r + "break" + r + "[2J"},
+        {"line\nbreak\x1B[2J", "line\nbreak\x1B[2J", "line\\x0Abreak\\x1B[2J"},
+        {"bell\x07 del\x7F csi\xC2\x9B"
+         "1m nbsp\xC2\xA0",
+         "bell\x07 del\x7F csi\xC2\x9B"
+         "1m nbsp\xC2\xA0",
+         "bell\\x07 del\\x7F csi\\u009B"
+         "1m nbsp\xC2\xA0"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ValidUtf8(c.in), c.valid) << c.in;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -34,46 +35,69 @@ std::vector<std::pair<std::string, std::string>> Recovered(const fs::path& out) 
     return files;
 }
 
-TEST(CliImages, ContainersScanAndRecoverAsTheirRawImage) {
-    struct Case {
-        const char* raw;
-        std::vector<const char*> pieces;
-    };
-    const Case cases[] = {
-        {"fat12.img", {"fat12.E01"}},
-        {"fat12.img", {"fat12.vhd"}},
-        {"mbr_disk.img", {"mbr_disk.vmdk"}},
-        {"mbr_disk.img",
-         {"mbr_disk.split.001", "mbr_disk.split.002", "mbr_disk.split.003", "mbr_disk.split.004"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.pieces[0]);
-        test::TempDir tmp;
-        const std::string raw = test::FixtureImage(c.raw, tmp.path());
-        ASSERT_FALSE(raw.empty());
-        std::string image;
-        for (const char* piece : c.pieces) {
-            const std::string path = test::FixtureImage(piece, tmp.path());
-            ASSERT_FALSE(path.empty()) << piece;
-            if (image.empty()) image = path;
-        }
-        const CliRun want = Cli(tmp.path(), "scan -q --json " + Quote(raw));
-        const CliRun got = Cli(tmp.path(), "scan -q --json " + Quote(image));
-        ASSERT_EQ(want.code, 0);
-        EXPECT_EQ(got.code, 0);
-        EXPECT_EQ(got.out, want.out);
+struct Container {
+    const char* raw;
+    std::vector<const char*> pieces;
+};
 
-        const fs::path fromRaw = tmp.path() / "raw", fromImage = tmp.path() / "image";
-        ASSERT_EQ(
-            Cli(tmp.path(), "recover -q -y --all -o " + Quote(fromRaw.string()) + " " + Quote(raw)).code, 0);
-        EXPECT_EQ(
-            Cli(tmp.path(), "recover -q -y --all -o " + Quote(fromImage.string()) + " " + Quote(image)).code,
-            0);
+void PrintTo(const Container& c, std::ostream* os) {
+    *os << c.pieces[0];
+}
+
+class CliContainers : public testing::TestWithParam<Container> {};
+
+// Every scan mode reads the disk inside the container, not the container's file: the same
+// listing, the same exit code, the same preview, and a recovery of the same files with the
+// same bytes.
+TEST_P(CliContainers, EveryModeListsAndRecoversAsTheRawImage) {
+    const Container& c = GetParam();
+    test::TempDir tmp;
+    const std::string raw = test::FixtureImage(c.raw, tmp.path());
+    ASSERT_FALSE(raw.empty());
+    std::string image;
+    for (const char* piece : c.pieces) {
+        const std::string path = test::FixtureImage(piece, tmp.path());
+        ASSERT_FALSE(path.empty()) << piece;
+        if (image.empty()) image = path;
+    }
+    for (const char* mode : {"default", "deep", "raw", "smart"}) {
+        SCOPED_TRACE(mode);
+        const std::string scan = std::string("scan -q --json --mode ") + mode + " ";
+        const CliRun want = Cli(tmp.path(), scan + Quote(raw));
+        const CliRun got = Cli(tmp.path(), scan + Quote(image));
+        EXPECT_EQ(got.code, want.code);
+        EXPECT_EQ(got.out, want.out);
+        const std::string preview = std::string("preview -q --hex --name '*' --mode ") + mode + " ";
+        EXPECT_EQ(Cli(tmp.path(), preview + Quote(image)).out, Cli(tmp.path(), preview + Quote(raw)).out);
+
+        const fs::path fromRaw = tmp.path() / mode / "raw", fromImage = tmp.path() / mode / "image";
+        const std::string recover = std::string("recover -q -y --all --mode ") + mode + " -o ";
+        const CliRun wantRecovery = Cli(tmp.path(), recover + Quote(fromRaw.string()) + " " + Quote(raw));
+        const CliRun gotRecovery = Cli(tmp.path(), recover + Quote(fromImage.string()) + " " + Quote(image));
+        EXPECT_EQ(gotRecovery.code, wantRecovery.code);
+        EXPECT_EQ(gotRecovery.out, wantRecovery.out);
+        if (!fs::exists(fromRaw)) continue; // this mode finds nothing on this volume
         const auto files = Recovered(fromImage);
         EXPECT_FALSE(files.empty());
         EXPECT_EQ(files, Recovered(fromRaw));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Images, CliContainers,
+                         testing::Values(Container{"fat12.img", {"fat12.E01"}},
+                                         Container{"fat12.img", {"fat12.vhd"}},
+                                         Container{"mbr_disk.img", {"mbr_disk.E01"}},
+                                         Container{"mbr_disk.img", {"mbr_disk.vhd"}},
+                                         Container{"mbr_disk.img", {"mbr_disk.vmdk"}},
+                                         Container{"mbr_disk.img",
+                                                   {"mbr_disk.split.001", "mbr_disk.split.002",
+                                                    "mbr_disk.split.003", "mbr_disk.split.004"}}),
+                         [](const testing::TestParamInfo<Container>& param) {
+                             std::string name = param.param.pieces[0];
+                             for (char& ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return name;
+                         });
 
 // 128 KiB clusters are stored as the shift 0xF8 (256 sectors): the Default scan and the
 // DeepScan read the same geometry and give every deleted file back byte for byte.
@@ -151,9 +175,12 @@ TEST(CliImages, TargetsNameEntriesOffsetsAndEachSourceOnce) {
                               Quote(link.string()) + " " + Quote(img + ":1") + " " + Quote(img + "@2048");
     EXPECT_EQ(scan(again).out, whole.out);
 
-    EXPECT_EQ(scan(Quote(img + ":9")).code, 2);
-    EXPECT_EQ(scan(Quote(img + "@1x")).code, 3);
-    EXPECT_EQ(scan(Quote(img + "@999999999")).code, 3); // past its end
+    // Every malformed form is bad usage, and nothing is scanned.
+    for (const std::string bad : {":9", ":0", ":x", "@1x", "@", "@999999999", "@99999999999b"}) {
+        const CliRun r = Cli(tmp.path(), "scan " + Quote(img + bad) + " " + Quote(img), true);
+        EXPECT_EQ(r.code, 2) << bad << "\n" << r.out;
+        EXPECT_EQ(r.out.find("Scan "), std::string::npos) << bad;
+    }
     const CliRun drives = Cli(tmp.path(), "drives --no-devices --json --image " + Quote(img));
     const auto list = nlohmann::json::parse(drives.out);
     ASSERT_EQ(list.size(), 4u);

@@ -1,6 +1,6 @@
-// Ctrl-C: the work stops, what was found so far is still listed (and reported), and the
-// exit code is 4.
-// The signal is made pending before the program starts (SIGINT blocked in the child), so it
+// Ctrl-C, SIGTERM and SIGHUP: the work stops, what was found so far is still listed (and
+// reported), and the exit code is 4.
+// The signal is made pending before the program starts (blocked in the child), so it
 // arrives at the first moment the program takes it: before or while the drives are listed.
 
 #include <gtest/gtest.h>
@@ -24,8 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Runs the CLI with a Ctrl-C already waiting for it; stdout captured.
-test::CliRun CliInterruptedAtOnce(const fs::path& dir, std::vector<std::string> args) {
+// Runs the CLI with a Ctrl-C (or signal) already waiting for it; stdout captured.
+test::CliRun CliInterruptedAtOnce(const fs::path& dir, std::vector<std::string> args, int signal = SIGINT) {
     test::CliRun r;
     // Everything the child needs is made before the fork: it only calls what is safe there.
     std::vector<std::string> env = {"XDG_CONFIG_HOME=" + (dir / "config").string(), "HOME=" + dir.string()};
@@ -51,9 +51,9 @@ test::CliRun CliInterruptedAtOnce(const fs::path& dir, std::vector<std::string> 
         ::close(out[0]);
         sigset_t interrupt;
         sigemptyset(&interrupt);
-        sigaddset(&interrupt, SIGINT);
+        sigaddset(&interrupt, signal);
         sigprocmask(SIG_BLOCK, &interrupt, nullptr);
-        ::kill(::getpid(), SIGINT);
+        ::kill(::getpid(), signal);
         ::execve(DORVANE_CLI, argv.data(), envp.data());
         ::_exit(127);
     }
@@ -101,6 +101,26 @@ TEST(CliInterrupt, ACtrlCBeforeTheScanEndsWithCode4AndAnEmptyList) {
     EXPECT_FALSE(doc.child("dfxml").child("fileobject"));
     const test::CliRun csv = CliInterruptedAtOnce(tmp.path(), {"scan", "--csv", img});
     EXPECT_EQ(csv.out.find('\n'), csv.out.size() - 1) << csv.out;
+}
+
+// A kill or a closed terminal is a Ctrl-C too: code 4, the report closed well-formed,
+// nothing left under a real name.
+TEST(CliInterrupt, TermAndHangUpEndAsACtrlCDoes) {
+    test::TempDir tmp;
+    const std::string img = test::FixtureImage("fat12.img", tmp.path());
+    ASSERT_FALSE(img.empty());
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        const std::string out = (tmp.path() / ("out" + std::to_string(signal))).string();
+        const std::string report = (tmp.path() / ("report" + std::to_string(signal) + ".xml")).string();
+        const test::CliRun r = CliInterruptedAtOnce(
+            tmp.path(), {"recover", "--all", "-o", out, "--report", report, img}, signal);
+        EXPECT_EQ(r.code, 4) << signal;
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_file(report.c_str())) << signal;
+        EXPECT_TRUE(doc.child("dfxml").child("source"));
+        EXPECT_FALSE(fs::exists(out) && !fs::is_empty(out));
+        EXPECT_EQ(CliInterruptedAtOnce(tmp.path(), {"scan", "--json", img}, signal).out, "[]\n");
+    }
 }
 
 } // namespace

@@ -151,7 +151,8 @@ TEST(FatLongName, KeepsOnlyThePiecesNearestTheShortEntry) {
 
 TEST(FatEntryRules, NamesAndAttributes) {
     EXPECT_TRUE(AcceptableName("report.txt"));
-    for (const char* bad : {"", "a:b", "a\\b", "a/b", "a*", "a\"b", "<a", "a>", "a|b",
+    EXPECT_TRUE(AcceptableName("AC/DC live.mp3")); // listed, recovered under a safe name
+    for (const char* bad : {"", "a:b", "a\\b", "a*", "a\"b", "<a", "a>", "a|b",
                             "\x14"
                             "ab",
                             "ab\x14"})

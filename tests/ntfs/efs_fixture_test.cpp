@@ -165,7 +165,8 @@ TEST_P(EfsFixture, WithEfsOffEncryptedFilesEndAsTheRestoreSaysAndNothingOfThemIs
     for (const ManifestRow& row : rows) {
         const fs::path file = out.path() / Basename(row.path);
         EXPECT_EQ(Logged("Cannot restore encrypted file: " + file.string()), 1u) << row.path;
-        EXPECT_TRUE(fs::exists(file) && fs::file_size(file) == 0) << row.path; // empty, as every failure
+        // Nothing of it is written, so no file is left, under its name or as .partial.
+        EXPECT_FALSE(fs::exists(file) || fs::exists(file.string() + ".partial")) << row.path;
     }
     EXPECT_EQ(Logged("Please specify EFS recovery workspace drive in \"Settings\" window"), 0u);
     EXPECT_EQ(FileSha256Hex(out.path() / "notes.txt"), FindRow("/Private/notes.txt").sha256);

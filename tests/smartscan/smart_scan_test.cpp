@@ -77,9 +77,8 @@ TEST(SmartScan, CarvedRecordsAreNumberedAcrossTheCatalogueAtTheirDeviceOffsets) 
         EXPECT_EQ(f.Location, partitionStart + 8192);
         EXPECT_EQ(f.Size, static_cast<std::int64_t>(png.bytes.size()));
         EXPECT_EQ(f.Condition, 100);
-        EXPECT_EQ(f.Created, std::floor(f.Created)); // the date alone
-        EXPECT_EQ(f.Modified, f.Created);
-        EXPECT_NEAR(f.Created, static_cast<double>(std::time(nullptr)) / 86400.0 + 25569.0, 1.5);
+        EXPECT_EQ(f.Created, 0); // carving knows no time of the file
+        EXPECT_EQ(f.Modified, 0);
         EXPECT_TRUE(f.FolderText().empty());
         EXPECT_EQ(d.view.progress.back(), 100);
 
