@@ -8,6 +8,7 @@
 #include "base/JsonObject.h"
 #include "base/Utf8.h"
 #include "cli/BodyFile.h"
+#include "content/ContentCheck.h"
 #include "engine/DateText.h"
 #include "view/FileTypeTable.h"
 
@@ -86,6 +87,13 @@ std::pair<std::string, std::string> DiskFolderAndName(const FileInfo& f) {
     return {p.substr(0, slash + 1), p.substr(slash + 1)};
 }
 
+// "Verified", or "Damaged: JPEG ends at row 412 of 768".
+std::string ContentColumnText(const FileInfo& f, const Texts& texts) {
+    std::string text = ContentStateText(f.Content, texts);
+    if (f.ContentDamage) text += ": " + PrintableUtf8(*f.ContentDamage);
+    return text;
+}
+
 } // namespace
 
 std::size_t PrintFoundFiles(Session& session, const FileTypeTable& table, OutputFormat format,
@@ -114,6 +122,11 @@ std::size_t PrintFoundFiles(Session& session, const FileTypeTable& table, Output
             obj.Texts("categories", CategoryNames(f, table));
             obj.Text("condition", ConditionText(f.Condition, session.texts));
             obj.Number("condition_value", f.Condition);
+            obj.Text("content", ContentStateName(f.Content));
+            if (f.ContentDamage)
+                obj.Text("content_damage", *f.ContentDamage);
+            else
+                obj.Null("content_damage");
             TimeField(obj, "created", f.Created, f, offset);
             if (f.DiskPath) {
                 const auto [diskFolder, diskName] = DiskFolderAndName(f);
@@ -150,28 +163,29 @@ std::size_t PrintFoundFiles(Session& session, const FileTypeTable& table, Output
         const bool tty = ::isatty(::fileno(out)) == 1;
         const auto field = [tty](const std::string& text) { return CsvField(text, tty); };
         std::fprintf(out, "name,folder,size,condition,condition_value,created,modified,source,record_id,"
-                          "categories,group,disk_name,disk_folder,time_zone\n");
+                          "categories,group,disk_name,disk_folder,time_zone,content,content_damage\n");
         for (auto pos : rows) {
             const FileInfo& f = cat.At(pos);
             const auto [diskFolder, diskName] = DiskFolderAndName(f);
-            fmt::print(out, "{},{},{},{},{},{},{},{},{},{},{},{},{},{}\n", field(f.Name),
+            fmt::print(out, "{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{}\n", field(f.Name),
                        field(f.FolderText()), f.Size, field(ConditionText(f.Condition, session.texts)),
                        f.Condition, IsoDateTime(f.Created, f.Source, offset),
                        IsoDateTime(f.Modified, f.Source, offset), SourceName(f.Source), f.RecordId,
                        field(JoinCategories(CategoryNames(f, table))),
                        field(std::string(table.GroupNameOf(f.TypeIndex))), field(diskName), field(diskFolder),
-                       TimeZoneName(f));
+                       TimeZoneName(f), ContentStateName(f.Content),
+                       field(f.ContentDamage ? *f.ContentDamage : std::string()));
         }
     } else {
         std::fprintf(out, "%s\n",
-                     fmt::format("{:<40} {:<40} {:>12} {:<12} {:<19}", "Filename", "Path", "Size", "Status",
-                                 "Modified")
+                     fmt::format("{:<40} {:<40} {:>12} {:<12} {:<19} {}", "Filename", "Path", "Size",
+                                 "Status", "Modified", "Content")
                          .c_str());
         for (auto pos : rows) {
             const FileInfo& f = cat.At(pos);
-            fmt::print(out, "{:<40} {:<40} {:>12} {:<12} {:<19}\n", PrintableUtf8(f.Name),
+            fmt::print(out, "{:<40} {:<40} {:>12} {:<12} {:<19} {}\n", PrintableUtf8(f.Name),
                        PrintableUtf8(f.FolderText()), f.Size, ConditionText(f.Condition, session.texts),
-                       FormatLocalDateTime(f.Modified));
+                       FormatLocalDateTime(f.Modified), ContentColumnText(f, session.texts));
         }
     }
     return rows.size();

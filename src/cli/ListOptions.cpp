@@ -58,6 +58,7 @@ void AddListOptions(CLI::App& cmd, ListOptions& o) {
     cmd.add_flag("--hide-overwritten", o.hideOverwritten, "Do not list overwritten files");
     cmd.add_flag("--hide-temporary", o.hideTemporary,
                  "Do not list files with TEMP or TMP in their name, or TEMP in their folder");
+    cmd.add_flag("--hide-damaged", o.hideDamaged, "Do not list files whose content check failed");
 }
 
 std::optional<std::int64_t> ParseByteSize(const std::string& text) {
@@ -164,6 +165,7 @@ std::optional<ListSelection> MakeListSelection(const ListOptions& o, const FileT
 
     f.HideOverwritten = o.hideOverwritten;
     f.HideTemporary = o.hideTemporary;
+    f.HideDamaged = o.hideDamaged;
     return sel;
 }
 

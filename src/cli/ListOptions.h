@@ -26,6 +26,7 @@ struct ListOptions {
     std::string dateOf = "modified";
     bool hideOverwritten = false;
     bool hideTemporary = false;
+    bool hideDamaged = false;
 };
 
 // What BuildFilteredView is given.

@@ -80,7 +80,8 @@ ScanResult NtfsDefaultScan(ScanContext& ctx) {
         // Memory ran out, the drive did not fail: said as such, and what was found stays listed.
         ctx.Log(ctx.Msg(msg::ErrorWithText, e.what()), LogKind::Error);
         return kScanRan;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        ctx.Log(ctx.Msg(msg::ErrorWithText, e.what()), LogKind::Error);
         return kScanFailed;
     }
 }
