@@ -27,6 +27,7 @@
 
 #include "app/Session.h"
 #include "smartscan/TypeMask.h"
+#include "ui/Asker.h"
 #include "ui/FileListModel.h"
 #include "ui/FileListView.h"
 #include "ui/StatusPanel.h"
@@ -127,6 +128,20 @@ int Scan(const char* image) {
     return 0;
 }
 
+// Answers the window's questions with Yes (the target lies on the image's disk here) and
+// prints its messages, so no modal box waits for a user.
+class YesAsker final : public ui::Asker {
+  public:
+    bool YesNo(const QString&, const QString&) override { return true; }
+    void Message(const QString& text, const QString&, LogKind) override {
+        std::fprintf(stderr, "message: %s\n", text.toUtf8().constData());
+    }
+    std::optional<QString> Text(const QString&, const QString&, const QString&) override { return {}; }
+    std::optional<std::pair<QString, int>> SaveFile(const QString&, const QStringList&) override {
+        return {};
+    }
+};
+
 // Counts the paint events a widget gets.
 class PaintCounter final : public QObject {
   public:
@@ -172,6 +187,8 @@ int Recover(const char* image) {
     session.driveSources.Devices = false;
     session.driveSources.Images = {std::filesystem::absolute(image).string()};
     ui::Ttool window(session, TempOptions());
+    YesAsker asker;
+    window.SetAsker(&asker);
     window.CheckImages(session.driveSources.Images);
     window.show();
     window.StartScan();

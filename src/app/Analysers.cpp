@@ -2,17 +2,19 @@
 
 #include <algorithm>
 
+#include "app/DamagedSourceReadBack.h"
 #include "app/ResidentRecordProbe.h"
 #include "clusterscan/ClusterScan.h"
 #include "engine/FileInfo.h"
 #include "engine/HeaderCheck.h"
+#include "engine/RawAccess.h"
 #include "fat/FatAllocation.h"
 #include "fat/FatBoot.h"
 #include "fat/FatData.h"
 #include "fat/FatDefaultScan.h"
-#include "ntfs/NtfsBoot.h"
 #include "fat/RawFatData.h"
 #include "ntfs/FoundRecords.h"
+#include "ntfs/NtfsBoot.h"
 #include "ntfs/NtfsDefaultScan.h"
 #include "ntfs/NtfsExtract.h"
 #include "ntfs/NtfsVolumeQueries.h"
@@ -39,7 +41,14 @@ AnalyserSet DefaultAnalysers() {
     set.SmartScan = [hooks = DefaultSmartScanHooks()](ScanContext& ctx) { return SmartScan(ctx, hooks); };
     set.NtfsDefault = NtfsDefaultScan;
     set.FatDefault = FatDefaultScan;
-    set.ClusterScan = ClusterScan;
+    set.ClusterScan = [readers = DefaultReaders()](ScanContext& ctx, int mode) {
+        // One reader for the scan and the read-back: what it met while scanning decides it.
+        const RawUse raw(ctx);
+        const std::size_t first = ctx.catalogue.Count();
+        const int result = ClusterScan(ctx, mode);
+        if (result > 0 && !ctx.Stopped()) ReadBackOnDamagedSource(ctx, readers, first);
+        return result;
+    };
     return set;
 }
 
@@ -64,7 +73,8 @@ void RegisterVolumeQueries(DriveSources& sources) {
         const TableRead read = [&](void* dest, std::size_t count, std::int64_t at) {
             if (at < 0 || at >= length) return std::size_t{0};
             return static_cast<std::size_t>(
-                dev.Read(dest, std::min<std::size_t>(count, static_cast<std::size_t>(length - at)), offset + at)
+                dev.Read(dest, std::min<std::size_t>(count, static_cast<std::size_t>(length - at)),
+                         offset + at)
                     .bytes);
         };
         if (auto ntfs = FindNtfsBootSector(read, length)) return ntfs;

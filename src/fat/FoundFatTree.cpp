@@ -17,7 +17,6 @@ constexpr std::int32_t kRootId = Catalogue::kRootFolderId;
 constexpr std::int32_t kFirstFoundFolderId = 0x40000000;
 // Rounds of tying clusters to folders: each round can only follow links one step further.
 constexpr int kLinkRounds = 32;
-constexpr std::uint8_t kOrdinalMask = 0x1F;
 
 bool IsFolderEntry(const FoundFatEntry& e) {
     return e.Bytes[11] & kAttrFolder;

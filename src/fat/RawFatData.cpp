@@ -13,22 +13,6 @@
 
 namespace dorvane {
 
-namespace {
-
-// Closes the raw reader however the copy ends.
-class RawSession {
-  public:
-    explicit RawSession(ScanContext& ctx) : ctx_(ctx) {}
-    ~RawSession() { RawClose(ctx_); }
-    RawSession(const RawSession&) = delete;
-    RawSession& operator=(const RawSession&) = delete;
-
-  private:
-    ScanContext& ctx_;
-};
-
-} // namespace
-
 bool FoundOnSurface(const FileInfo& file) {
     return file.RecordSector >= 0;
 }
@@ -40,8 +24,9 @@ FatGeometry RecordGeometry(const DriveInfo& drive, const FileInfo& file) {
 }
 
 ReadResult CopyRawFatFileData(ScanContext& ctx, const FileInfo& file, DataSink& sink, bool /*recovery*/) {
-    if (!RawOpen(ctx)) return kReadDiskOpen;
-    RawSession open(ctx);
+    // The scan's reader when a read-back runs inside the scan; else one for this file.
+    const RawUse raw(ctx);
+    if (!raw.Ok()) return kReadDiskOpen;
     // A drive no scan has probed in this run has no geometry yet.
     if (ctx.drive.SectorBytes == 0 && !ProbeVolume(ctx.drive, *ctx.raw)) return kReadDiskOpen;
 

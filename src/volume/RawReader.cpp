@@ -53,6 +53,7 @@ void RawReader::Open(std::shared_ptr<ByteSource> device) {
 
 void RawReader::Close() {
     device_.reset();
+    failedReads_ = 0;
     EmptyCaches();
 }
 
@@ -73,6 +74,7 @@ RawResult RawReader::DeviceRead(void* dest, std::uint64_t count, std::int64_t of
     r.bytes = got.bytes;
     r.error = got.error;
     r.ok = got.error == 0 && got.bytes > 0;
+    if (got.error != 0) ++failedReads_;
     return r;
 }
 

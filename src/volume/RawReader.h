@@ -73,6 +73,9 @@ class RawReader {
 
     // Reads that went to the device so far (tests, benchmarks).
     std::uint64_t DeviceReads() const { return deviceReads_; }
+    // Reads the device failed with an error since it was opened: the source has shown
+    // that it cannot give every byte.
+    std::uint64_t FailedReads() const { return failedReads_; }
 
   private:
     struct Block {
@@ -89,6 +92,7 @@ class RawReader {
     std::array<Block, 2> tables_;
     std::vector<std::uint8_t> scratch_; // sector-aligned reads of RawReadAt
     std::uint64_t deviceReads_ = 0;
+    std::uint64_t failedReads_ = 0;
 };
 
 } // namespace dorvane

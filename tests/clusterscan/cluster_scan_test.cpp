@@ -18,6 +18,7 @@
 
 #include "support/FailingSource.h"
 #include "support/TestContext.h"
+#include "volume/ByteSource.h"
 
 namespace dorvane::test {
 namespace {
@@ -352,6 +353,61 @@ TEST(ClusterScanRaw, FindsTheNtfsRecordsAndTheOldFatEntriesNumberedAboveThem) {
     EXPECT_EQ(ntfs, 3);
     EXPECT_GT(fat, 20);
 }
+
+// Cut copies and copies with unreadable sectors, through the cluster scan the programs run:
+// a file rated "Excellent" comes back whole and exact; one that cannot is rated below it.
+struct DamagedCopy {
+    const char* image;
+    int mode;
+    std::int64_t cutAt; // 0: whole length
+    ByteRange bad;      // Length 0: every sector reads
+};
+
+class DamagedCopyScan : public testing::TestWithParam<DamagedCopy> {};
+
+TEST_P(DamagedCopyScan, NoFileRatedExcellentFailsItsRecovery) {
+    const DamagedCopy c = GetParam();
+    FatTestImage image;
+    LOAD_NTFS_FIXTURE_OR_SKIP(image, c.image);
+    if (c.cutAt > 0) image.Truncate(c.cutAt);
+    Session& s = image.Open();
+    s.settings.detectExistingFiles = true;
+    int error = 0;
+    std::shared_ptr<ByteSource> device = DeviceSource::Open(image.Path(), 0, 0, error);
+    ASSERT_TRUE(device);
+    std::vector<ByteRange> bad;
+    if (c.bad.Length > 0) bad.push_back(c.bad);
+    s.rawReader.Open(std::make_shared<FailingSource>(device, bad));
+    ASSERT_EQ(DefaultAnalysers().ClusterScan(Ctx(s), c.mode), 1);
+    std::map<std::string, std::string> sha;
+    for (const ManifestRow& row : LoadManifest(c.image))
+        if (Survived(row)) sha.emplace(row.path, row.sha256);
+    int excellent = 0;
+    int failed = 0;
+    for (const auto& [path, f] : Found(s)) {
+        SCOPED_TRACE(path);
+        std::vector<std::uint8_t> bytes;
+        const int r = Recover(s, *f, bytes);
+        failed += r != kReadOk;
+        if (f->Condition != 100) continue;
+        ++excellent;
+        EXPECT_EQ(r, kReadOk);
+        if (sha.count(path) && r == kReadOk) {
+            EXPECT_EQ(Sha(bytes), sha.at(path));
+        }
+    }
+    EXPECT_GT(failed, 0);
+    EXPECT_GT(excellent, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(ClusterScanDamage, DamagedCopyScan,
+                         testing::Values(DamagedCopy{kImage, kNtfsDeepScan, 7'549'440, {}},
+                                         DamagedCopy{kImage, kNtfsDeepScan, 15'097'856, {}},
+                                         DamagedCopy{kImage, kRawScan, 15'097'856, {}},
+                                         DamagedCopy{kImage, kNtfsDeepScan, 0, {14'745'600, 131'072}},
+                                         DamagedCopy{kImage, kRawScan, 0, {14'745'600, 131'072}},
+                                         DamagedCopy{"fat32", kFat32DeepScan, 0, {700'416, 32'768}},
+                                         DamagedCopy{"fat32", kRawScan, 0, {700'416, 32'768}}));
 
 } // namespace
 } // namespace dorvane::test

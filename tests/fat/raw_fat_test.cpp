@@ -286,6 +286,8 @@ TEST(RawFatData, FailuresAreReportedAndNeverRatedExcellent) {
     test::VectorSink full(100);
     EXPECT_EQ(CopyRawFatFileData(ctx, *big, full, true), kReadWriteFailed);
 
+    // Closed, as between two files of a recovery: the reader opens the device by its name.
+    ctx.raw->Close();
     ctx.drive.DeviceName = "/nonexistent/dorvane.img";
     test::VectorSink unopened;
     EXPECT_EQ(CopyRawFatFileData(ctx, *big, unopened, true), kReadDiskOpen);
