@@ -19,7 +19,9 @@ class BoundedSink final : public DataSink {
         if (limit_ >= 0 && written + n > static_cast<std::uint64_t>(limit_)) {
             overrun_ = true;
             const auto bound = static_cast<std::uint64_t>(limit_);
-            if (bound > written) inner_.Write(data, static_cast<std::size_t>(bound - written));
+            // The bytes up to the bound are kept if the inner sink takes them; the write
+            // is refused either way.
+            if (bound > written) (void)inner_.Write(data, static_cast<std::size_t>(bound - written));
             return false;
         }
         return inner_.Write(data, n);

@@ -141,8 +141,8 @@ void Volume(const std::uint8_t* data, std::size_t size) {
     d.FreeBytes = d.TotalBytes / 2;
     d.BytesPerCluster = 512;
     s.drives.push_back(d);
-    s.settings.zf = flags & 0x10;
-    s.settings.cft = flags & 0x20;
+    s.settings.detectZeroSizedFiles = flags & 0x10;
+    s.settings.checkFileHeaders = flags & 0x20;
     auto source = std::make_shared<MemorySource>(
         std::span<const std::uint8_t>(image.data(), static_cast<std::size_t>(d.ExtentLength)));
     ScanContext ctx(s.Reporter(), s.stopRequest, s.texts, s.settings, s.catalogue, s.drives[0], 0, source);
@@ -153,7 +153,7 @@ void Volume(const std::uint8_t* data, std::size_t size) {
             FileInfo rec = s.catalogue.At(i);
             rec.Size = std::min<std::int64_t>(rec.Size, 1 << 20); // reading is what matters, not length
             test::CountingSink sink;
-            ReadFatFileData(ctx, rec, sink, false);
+            (void)ReadFatFileData(ctx, rec, sink, false);
         }
     }
     std::vector<FileInfo> erase;
