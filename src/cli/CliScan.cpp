@@ -118,7 +118,12 @@ void AddScanOptions(CLI::App& cmd, ScanOptions& o) {
     cmd.add_option("--folder", o.folders,
                    "List only files below this folder, e.g. 'D:\\Photos' (repeatable)");
     AddCodePageOption(cmd, o.codepage);
-    cmd.add_flag("--quiet,-q", o.quiet, "Print only warnings and errors on stderr");
+    cmd.add_flag("--quiet,-q", o.quiet, "Print only warnings and errors on stderr (no progress line)");
+    cmd.add_flag("--no-progress", o.noProgress, "Show no progress line on the terminal");
+}
+
+bool ShowProgress(const ScanOptions& o) {
+    return !o.quiet && !o.noProgress;
 }
 
 ScanOutcome RunScan(Session& session, const ScanOptions& o, const std::function<int()>& beforeScan) {
@@ -159,7 +164,7 @@ ScanOutcome RunScan(Session& session, const ScanOptions& o, const std::function<
     // While the drives were listed: nothing found yet, and that is what is listed.
     if (Interrupted()) return {kInterrupted, true};
 
-    CliView view(!o.quiet);
+    CliView view(!o.quiet, ShowProgress(o));
     session.SetView(&view);
     CliScanWindow window(view, session.stopRequest);
     ScanDriver driver(session, window, DefaultAnalysers());

@@ -1,5 +1,6 @@
 #include "cli/FoundFilesOutput.h"
 
+#include <algorithm>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -8,12 +9,66 @@
 #include "base/JsonObject.h"
 #include "base/Utf8.h"
 #include "cli/BodyFile.h"
+#include "cli/TerminalFit.h"
 #include "engine/DateText.h"
 #include "view/FileTypeTable.h"
 
 namespace dorvane::cli {
 
 namespace {
+
+constexpr std::size_t kWideColumns = 40;   // name and path where nothing has to be shortened
+constexpr std::size_t kNarrowColumns = 12; // the least a shortened name or path keeps
+constexpr std::size_t kSizeColumns = 12;
+constexpr std::size_t kStatusColumns = 12;
+constexpr std::size_t kModifiedColumns = 19;
+
+// The widths of the table's columns; 0 for a column left out.
+struct TableLayout {
+    std::size_t name = kWideColumns, folder = kWideColumns;
+    bool status = true, modified = true;
+};
+
+// Fits the table into width columns (0: no limit). Names and paths are shortened first;
+// when they would keep fewer than kNarrowColumns, Modified goes, then Status, then Path.
+TableLayout FitTable(const Catalogue& cat, const std::vector<std::uint32_t>& rows, std::size_t width) {
+    TableLayout t;
+    if (width == 0) return t;
+    std::size_t nameWant = 8, folderWant = 4;
+    for (auto pos : rows) {
+        const FileInfo& f = cat.At(pos);
+        nameWant = std::max(nameWant, TextColumns(PrintableUtf8(f.Name)));
+        folderWant = std::max(folderWant, TextColumns(PrintableUtf8(f.FolderText())));
+    }
+    nameWant = std::max(nameWant, kWideColumns);
+    folderWant = std::max(folderWant, kWideColumns);
+    for (int drop = 0;; ++drop) {
+        t.modified = drop < 1;
+        t.status = drop < 2;
+        const bool folder = drop < 3;
+        std::size_t fixed = 1 + kSizeColumns;
+        if (t.status) fixed += 1 + kStatusColumns;
+        if (t.modified) fixed += 1 + kModifiedColumns;
+        if (folder) fixed += 1;
+        const std::size_t room = width > fixed ? width - fixed : 0;
+        if (!folder) {
+            t.folder = 0;
+            t.name = std::max<std::size_t>(std::min(room, nameWant), 1);
+            return t;
+        }
+        if (room >= nameWant + folderWant) {
+            t.name = nameWant;
+            t.folder = folderWant;
+            return t;
+        }
+        if (room >= 2 * kNarrowColumns) {
+            // Each keeps half the room, or all it wants when that is less.
+            t.name = std::min(nameWant, std::max(room / 2, room - std::min(folderWant, room)));
+            t.folder = room - t.name;
+            return t;
+        }
+    }
+}
 
 // terminal: the field goes to a terminal, where control characters from disk are shown
 // escaped rather than obeyed; a file keeps them (quoted).
@@ -86,12 +141,41 @@ std::pair<std::string, std::string> DiskFolderAndName(const FileInfo& f) {
     return {p.substr(0, slash + 1), p.substr(slash + 1)};
 }
 
+// The table: on a terminal, one line per file whatever its width; elsewhere (scripts) every
+// column whole.
+void PrintTable(const Session& session, const std::vector<std::uint32_t>& rows, std::FILE* out) {
+    const Catalogue& cat = session.catalogue;
+    const std::size_t width = TerminalColumns(::fileno(out));
+    const TableLayout layout = FitTable(cat, rows, width);
+    const auto line = [&](const std::string& name, const std::string& folder, const std::string& size,
+                          const std::string& status, const std::string& modified) {
+        if (width == 0) {
+            fmt::print(out, "{:<40} {:<40} {:>12} {:<12} {:<19}\n", name, folder, size, status, modified);
+            return;
+        }
+        std::string s = FitPadded(name, layout.name);
+        if (layout.folder) s += ' ' + FitPadded(folder, layout.folder);
+        s += fmt::format(" {:>12}", size);
+        if (layout.status) s += ' ' + FitPadded(status, kStatusColumns);
+        if (layout.modified) s += ' ' + FitPadded(modified, kModifiedColumns);
+        while (!s.empty() && s.back() == ' ')
+            s.pop_back();
+        s += '\n';
+        std::fwrite(s.data(), 1, s.size(), out);
+    };
+    line("Filename", "Path", "Size", "Status", "Modified");
+    for (auto pos : rows) {
+        const FileInfo& f = cat.At(pos);
+        line(PrintableUtf8(f.Name), PrintableUtf8(f.FolderText()), std::to_string(f.Size),
+             ConditionText(f.Condition, session.texts), FormatLocalDateTime(f.Modified));
+    }
+}
+
 } // namespace
 
-std::size_t PrintFoundFiles(Session& session, const FileTypeTable& table, OutputFormat format,
-                            std::FILE* out) {
+std::size_t PrintFoundFiles(Session& session, const FileTypeTable& table,
+                            const std::vector<std::uint32_t>& rows, OutputFormat format, std::FILE* out) {
     const Catalogue& cat = session.catalogue;
-    const auto& rows = cat.ViewRows();
     const long offset = session.utcOffset;
     if (format == OutputFormat::BodyFile) {
         for (auto pos : rows) {
@@ -163,16 +247,7 @@ std::size_t PrintFoundFiles(Session& session, const FileTypeTable& table, Output
                        TimeZoneName(f));
         }
     } else {
-        std::fprintf(out, "%s\n",
-                     fmt::format("{:<40} {:<40} {:>12} {:<12} {:<19}", "Filename", "Path", "Size", "Status",
-                                 "Modified")
-                         .c_str());
-        for (auto pos : rows) {
-            const FileInfo& f = cat.At(pos);
-            fmt::print(out, "{:<40} {:<40} {:>12} {:<12} {:<19}\n", PrintableUtf8(f.Name),
-                       PrintableUtf8(f.FolderText()), f.Size, ConditionText(f.Condition, session.texts),
-                       FormatLocalDateTime(f.Modified));
-        }
+        PrintTable(session, rows, out);
     }
     return rows.size();
 }

@@ -387,9 +387,14 @@ TEST(CliList, FilterOptionsTestLikeTheFilter) {
         const char* args;
         Sizes sizes;
     } cases[] = {
-        // A part of the name, letter case aside; the folder does not count.
+        // A plain word is a part of the name, a pattern the whole name; letter case aside,
+        // and the folder does not count.
         {"--name TEMP", {100}},
         {"--name .Txt", {500, 2048, 3000}},
+        {"--name '*.TXT'", {500, 2048, 3000}},
+        {"--name '?lain*'", {2048}},
+        {"--name '*temp'", {}},
+        {"--name '*.tmp' --name keep", {10, 500}},
         // Strict comparisons: 2048 bytes is neither above nor below 2K.
         {"--min-size 2K", {3000}},
         {"--max-size 2K", {10, 100, 500}},
@@ -412,6 +417,40 @@ TEST(CliList, FilterOptionsTestLikeTheFilter) {
     EXPECT_EQ(Cli(tmp.path(), "scan -q --after 2021-03-07" + img).code, 1);
 }
 
+// recover --all and preview take scan's selection options and keep the files scan lists.
+TEST(CliList, RecoverAndPreviewSelectAsScanLists) {
+    test::TempDir tmp;
+    const std::string made = MakeFilterImage(tmp.path());
+    if (made.empty()) GTEST_FAIL() << "mkfs.fat or mtools unavailable";
+    const std::string img = " " + Quote(made);
+    const char* selections[] = {
+        "--name '*.txt' --hide-temporary",
+        "--min-size 100 --before 2021-03-06",
+        "--category documents --name tmp",
+        "--name report",
+    };
+    int n = 0;
+    for (const char* args : selections) {
+        const fs::path out = tmp.path() / ("out" + std::to_string(n++));
+        const CliRun rec =
+            Cli(tmp.path(), "recover -q --all --no-folders -o " + Quote(out.string()) + " " + args + img);
+        EXPECT_EQ(rec.code, 0) << args;
+        std::vector<std::int64_t> sizes;
+        for (const auto& e : fs::directory_iterator(out))
+            sizes.push_back(static_cast<std::int64_t>(e.file_size()));
+        std::sort(sizes.begin(), sizes.end());
+        EXPECT_EQ(sizes, ListedSizes(tmp.path(), std::string(args) + img)) << args;
+    }
+    // --name alone is a selection too; preview shows the first file the same options keep.
+    const fs::path out = tmp.path() / "byname";
+    EXPECT_EQ(Cli(tmp.path(), "recover -q --name keep -o " + Quote(out.string()) + img).code, 0);
+    EXPECT_EQ(std::distance(fs::recursive_directory_iterator(out), {}), 2); // Tmpfiles and keep.txt
+    const CliRun p = Cli(tmp.path(), "preview -q --hex --name '*.txt' --min-size 2500" + img);
+    EXPECT_EQ(p.code, 0);
+    EXPECT_NE(p.out.find("3000 bytes"), std::string::npos) << p.out;
+    EXPECT_EQ(p.out.find("first of"), std::string::npos) << p.out;
+}
+
 TEST(CliList, BadListOptionsAreUsageErrors) {
     test::TempDir tmp;
     const std::string img = " " + Quote(test::FixtureImage("fat12.img", tmp.path()));
@@ -430,8 +469,7 @@ TEST(CliList, BadListOptionsAreUsageErrors) {
         {"--before 1979-12-31", "not a day"},
         {"--after 2024-02-30", "not a day"},
         {"--after 2024-03-02 --before 2024-03-02", "no day lies"},
-        {"--name '*.txt'", "without * or ?"},
-        {"--name ''", "without * or ?"},
+        {"--name ''", "takes a pattern"},
     };
     for (const auto& c : cases) {
         const CliRun r = Cli(tmp.path(), std::string("scan -q ") + c.args + img, true);
