@@ -1,19 +1,31 @@
 #!/usr/bin/env bash
-# DeepScan speed on a quick-formatted NTFS volume, beside reading the image with cat (the
-# page-cache read limit), on an image built here: 3 GiB of random bytes, mkntfs + ntfs-3g
-# (needs root and FUSE), 100,000 files in 100 folders (a fifth of them 6,000 bytes, the
-# rest 300-byte resident ones), half of them deleted, a deleted 1 GiB file, then
-# `mkntfs -Q -F` over it all. The image stays in $BENCH_DIR for later runs.
+# DeepScan speed on a volume formatted over, beside reading the image with cat (the
+# page-cache read limit), on an image built here. The image stays in $BENCH_DIR.
 #
-#   bench/deepscan.sh [path/to/dorvane-cli]
+#   bench/deepscan.sh [path/to/dorvane-cli]          NTFS
+#   bench/deepscan.sh --fat32 [path/to/dorvane-cli]  FAT32
+#
+# NTFS: 3 GiB of random bytes, mkntfs + ntfs-3g (needs root and FUSE), 100,000 files in
+# 100 folders (a fifth of them 6,000 bytes, the rest 300-byte resident ones), half of them
+# deleted, a deleted 1 GiB file, then `mkntfs -Q -F` over it all.
+# FAT32: 3 GiB of random bytes, mkfs.fat (4 KiB clusters) + mtools (no mounting), 20,000
+# files of 1 KiB to 200 KiB (1.2 GiB) in folders four levels deep, three in ten of them
+# deleted, then `mkfs.fat` again over it all and a 240 MiB file written into the new volume.
 #
 # Prints warm timings (best of 3) of `cat`, DeepScan with tune 0 (every sector) and with
-# tune 7, the peak memory of each scan and how many files each listed.
+# tune 7, the peak memory of each scan and how many files each listed; for FAT32 also
+# what The Sleuth Kit's `fls -r -d` lists of the same image.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+fs=ntfs
+if [[ ${1:-} == --fat32 ]]; then
+    fs=fat32
+    shift
+fi
 cli="${1:-$root/build/dorvane-cli}"
 dir="${BENCH_DIR:-/tmp/dorvane-bench-deepscan}"
 img="$dir/deepscan.img"
+[[ $fs == fat32 ]] && img="$dir/deepscan-fat32.img"
 files="${BENCH_FILES:-100000}"
 size_mib="${BENCH_SIZE_MIB:-3072}"
 mkdir -p "$dir"
@@ -53,7 +65,38 @@ PY
     mkntfs -F -Q -q -L AFTER "$img"
 }
 
-[[ -f $img ]] || build_image
+build_fat32_image() {
+    local tree="$dir/fat32-tree"
+    rm -f "$img"
+    rm -rf "$tree"
+    head -c "${size_mib}M" /dev/urandom >"$img"
+    mkfs.fat -F 32 -s 8 -n BEFORE "$img" >/dev/null
+    python3 - "$tree" "${BENCH_FILES:-20000}" <<'PY'
+import os, random, sys
+root, total = sys.argv[1], int(sys.argv[2])
+rng = random.Random(7)
+for i in range(total):
+    d = os.path.join(root, "Projects", "Year %d" % (2000 + i // 5000), "Client %03d" % (i // 100 % 50),
+                     "Folder %d" % (i // 20 % 5))
+    os.makedirs(d, exist_ok=True)
+    size = rng.choice([1024, 6000, 40000, 200000])
+    with open(os.path.join(d, "document %06d.%s" % (i, ("txt", "pdf", "jpg", "zip")[i % 4])), "wb") as f:
+        f.write(rng.randbytes(size))
+PY
+    MTOOLS_SKIP_CHECK=1 mcopy -s -i "$img" "$tree/Projects" ::/
+    rm -rf "$tree"
+    # Three files in ten deleted, through mtools' own deletion.
+    MTOOLS_SKIP_CHECK=1 mdir -/ -b -i "$img" ::/Projects | grep -E 'document [0-9]*[048]\.' |
+        MTOOLS_SKIP_CHECK=1 xargs -d '\n' -n 200 mdel -i "$img"
+    mkfs.fat -F 32 -s 8 -n AFTER "$img" >/dev/null
+    head -c 240M /dev/urandom >"$dir/new.bin"
+    MTOOLS_SKIP_CHECK=1 mcopy -i "$img" "$dir/new.bin" ::/new.bin
+    rm -f "$dir/new.bin"
+}
+
+if [[ ! -f $img ]]; then
+    if [[ $fs == fat32 ]]; then build_fat32_image; else build_image; fi
+fi
 
 best() { # best wall seconds of 3 runs of "$@"
     local b=""
@@ -68,7 +111,13 @@ best() { # best wall seconds of 3 runs of "$@"
 }
 
 cat "$img" >/dev/null # into the page cache
-echo "image: $(du -h --apparent-size "$img" | cut -f1), $files files before the format"
+if [[ $fs == fat32 ]]; then
+    echo "image: $(du -h --apparent-size "$img" | cut -f1), ${BENCH_FILES:-20000} files before the format"
+    echo "fls -r -d (The Sleuth Kit): $(best fls -r -d -f fat32 "$img") s," \
+        "$(fls -r -d -p -f fat32 "$img" | grep -c '^r/r\|^-/r') files listed"
+else
+    echo "image: $(du -h --apparent-size "$img" | cut -f1), $files files before the format"
+fi
 echo "cat:             $(best sh -c "cat '$img' >/dev/null") s"
 for tune in 0 7; do
     echo "DeepScan tune $tune: $(best "$cli" scan --mode deep --existing --tune "$tune" -q --csv "$img") s"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The whole SmartScan analyser through dorvane-cli beside PhotoRec on one raw image (see
 # make_carve_image.py): the scan alone, scan and recovery of every file, and PhotoRec's
-# search (which always writes its files). Prints seconds and MB/s, and how many of the
-# placed files each gives back byte for byte.
+# search (which always writes its files). Prints seconds and MB/s, how many of the placed
+# files each gives back byte for byte (per type), and what our content check said.
 #
 #   bench/smartscan_cli_vs_photorec.sh [SIZE_MIB] [dense|sparse]   (photorec: Debian testdisk)
 #
@@ -43,35 +43,56 @@ import glob, hashlib, json, os, sys
 img, dir, mib = sys.argv[1], sys.argv[2], int(sys.argv[3])
 t0, t1, t2, t3 = map(float, sys.argv[4:8])
 placed = [l.rstrip("\n").split("\t") for l in open(img + ".tsv")]
-want = {}
+want, type_of = {}, {}
 for off, size, sha, t in placed:
     want[sha] = want.get(sha, 0) + 1
-sizes = {sha: int(size) for off, size, sha, t in placed}
+    type_of[sha] = t
+at = {int(off): (int(size), t) for off, size, sha, t in placed}
 
 def tally(paths):
-    got, prefix = {}, {}
+    got = {}
     for p in paths:
-        data = open(p, "rb").read()
-        h = hashlib.sha256(data).hexdigest()
+        h = hashlib.sha256(open(p, "rb").read()).hexdigest()
         got[h] = got.get(h, 0) + 1
-        # JPEGs carved two bytes past their end marker: whole content, not the same file.
-        if h not in want and len(data) >= 2:
-            h2 = hashlib.sha256(data[:-2]).hexdigest()
-            if h2 in want:
-                prefix[h2] = prefix.get(h2, 0) + 1
-    exact = sum(min(n, got.get(sha, 0)) for sha, n in want.items())
-    near = sum(min(n - min(n, got.get(sha, 0)), prefix.get(sha, 0)) for sha, n in want.items())
-    return exact, near, len(paths)
+    exact = {}
+    for sha, n in want.items():
+        exact[type_of[sha]] = exact.get(type_of[sha], 0) + min(n, got.get(sha, 0))
+    return exact, len(paths)
 
 mb = (mib << 20) / 1e6
 ours = [p for p in glob.glob(os.path.join(dir, "ours", "**", "*"), recursive=True) if os.path.isfile(p)]
 pr = [p for p in glob.glob(os.path.join(dir, "photorec", "out*", "*")) if os.path.isfile(p) and not p.endswith("report.xml")]
-listed = len(json.load(open(os.path.join(dir, "ours.json"))))
-oe, on, onum = tally(ours)
-pe, pn, pnum = tally(pr)
+listed = json.load(open(os.path.join(dir, "ours.json")))
+oe, onum = tally(ours)
+pe, pnum = tally(pr)
+# What the content check said of each listed file: by the type placed there, and whether
+# the file listed is exactly the one placed (same place, same size).
+states, damaged, false_alarms = {}, {}, 0
+for f in listed:
+    states[f["content"]] = states.get(f["content"], 0) + 1
+    if f["content"] != "damaged":
+        continue
+    hit = at.get(f["location"])
+    t = hit[1] if hit else "(not placed)"
+    damaged[t] = damaged.get(t, 0) + 1
+    if hit and hit[0] == f["size"]:
+        false_alarms += 1
+count = {}
+for off, size, sha, t in placed:
+    count[t] = count.get(t, 0) + 1
 print("image: %d MiB %s, %d files placed" % (mib, os.path.basename(img), len(placed)))
-print("dorvane-cli scan (SmartScan):  %6.2f s %6.0f MB/s, %d files listed" % (t1 - t0, mb / (t1 - t0), listed))
-print("dorvane-cli scan + recover:    %6.2f s %6.0f MB/s, %d files, %d exact, %d exact but for 2 trailing bytes"
-      % (t2 - t1, mb / (t2 - t1), onum, oe, on))
-print("PhotoRec search (writes files): %6.2f s %6.0f MB/s, %d files, %d exact" % (t3 - t2, mb / (t3 - t2), pnum, pe))
+print("dorvane-cli scan (SmartScan, content check on): %6.2f s %6.0f MB/s, %d files listed" % (t1 - t0, mb / (t1 - t0), len(listed)))
+print("dorvane-cli scan + recover:                     %6.2f s %6.0f MB/s, %d files, %d exact"
+      % (t2 - t1, mb / (t2 - t1), onum, sum(oe.values())))
+print("PhotoRec search (writes files):                 %6.2f s %6.0f MB/s, %d files, %d exact" % (t3 - t2, mb / (t3 - t2), pnum, sum(pe.values())))
+print("content check: %s; damaged flagged on files listed exactly as placed: %d" %
+      (", ".join("%s %d" % kv for kv in sorted(states.items())), false_alarms))
+print()
+print("| type | placed | dorvane exact | PhotoRec exact | dorvane damaged |")
+print("|---|---:|---:|---:|---:|")
+for t in sorted(count):
+    print("| %s | %d | %d | %d | %d |" % (t, count[t], oe.get(t, 0), pe.get(t, 0), damaged.get(t, 0)))
+if "(not placed)" in damaged:
+    print("| (not a placed file) | | | | %d |" % damaged["(not placed)"])
+print("| all | %d | %d | %d | %d |" % (len(placed), sum(oe.values()), sum(pe.values()), sum(damaged.values())))
 PY

@@ -8,7 +8,7 @@ packages=(
     clang libclang-rt-14-dev clang-format
     libgtest-dev libgmock-dev libbenchmark-dev
     libblkid-dev libtsk-dev libudev-dev libcli11-dev nlohmann-json3-dev libpugixml-dev libfmt-dev
-    libsodium-dev
+    libsodium-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev
     binutils-mingw-w64-x86-64
     dosfstools mtools ntfs-3g sleuthkit testdisk ewf-tools qemu-utils groff-base
     qt6-base-dev xvfb xauth

@@ -29,6 +29,7 @@ FilterFormState LoadFilterForm(const TCustomFilter& f, double today) {
     s.sizeKb = f.SizeOn ? static_cast<int>(std::min<std::int64_t>(f.SizeLimit / 1024, kMaxKb)) : 0;
     s.hideOverwritten = f.HideOverwritten;
     s.hideTemporary = f.HideTemporary;
+    s.hideDamaged = f.HideDamaged;
     return s;
 }
 
@@ -45,12 +46,13 @@ TCustomFilter StoreFilterForm(const FilterFormState& s) {
     f.SizeLimit = static_cast<std::int64_t>(std::clamp(s.sizeKb, 0, kMaxKb)) * 1024;
     f.HideOverwritten = s.hideOverwritten;
     f.HideTemporary = s.hideTemporary;
+    f.HideDamaged = s.hideDamaged;
     return f;
 }
 
 void ClearFilterForm(FilterFormState& s) {
     s.nameOn = s.dateOn = s.sizeOn = false;
-    s.hideOverwritten = s.hideTemporary = false;
+    s.hideOverwritten = s.hideTemporary = s.hideDamaged = false;
     s.dateKind = 0;
     s.sizeMode = 0;
 }

@@ -20,6 +20,7 @@ struct FilterFormState {
     int sizeKb = 0;
     bool hideOverwritten = false;
     bool hideTemporary = false;
+    bool hideDamaged = false;
 
     // Each box enables its own controls.
     bool NameEnabled() const { return nameOn; }

@@ -119,7 +119,8 @@ bool OutputFiles::Create(const std::vector<std::string>& folders, const std::str
     shown.append("/");
     out.intended = shown + name;
 
-    constexpr int kCreate = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    // Read as well as write: the content check reads back what was written.
+    constexpr int kCreate = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
     const std::string working = PartialName(name);
     for (unsigned tries = 0;; ++tries) {
         const std::string candidate = tries == 0 ? working : NumberedName(working, tries);

@@ -8,9 +8,11 @@
 
 #include "app/SafeName.h"
 #include "app/SameDisk.h"
+#include "app/ScanThread.h"
 #include "app/Session.h"
 #include "app/SourceGuard.h"
 #include "base/MessageIds.h"
+#include "content/ContentCheck.h"
 #include "engine/BoundedSink.h"
 #include "engine/DataReaders.h"
 #include "engine/FileSink.h"
@@ -54,6 +56,35 @@ std::string Trim(const std::string& s) {
     return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
 }
 
+// An output file just written, read back for its content check.
+class WrittenFile final : public ContentSource {
+  public:
+    explicit WrittenFile(int fd) : fd_(fd) {}
+    std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
+        std::size_t done = 0;
+        while (done < out.size()) {
+            const ssize_t n =
+                ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+            if (n <= 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        return done;
+    }
+
+  private:
+    int fd_;
+};
+
+// A stop request ends a long check, which then tells nothing.
+class StopRequest final : public WalkGuard {
+  public:
+    explicit StopRequest(const std::atomic<bool>& stop) : stop_(stop) {}
+    bool GiveUp(std::uint64_t) override { return stop_; }
+
+  private:
+    const std::atomic<bool>& stop_;
+};
+
 } // namespace
 
 std::shared_ptr<const SourceGuard> GuardOfCheckedRecords(const Session& session) {
@@ -62,11 +93,16 @@ std::shared_ptr<const SourceGuard> GuardOfCheckedRecords(const Session& session)
     const Catalogue& cat = session.catalogue;
     for (std::size_t i = 0, n = cat.Count(); i < n; ++i) {
         const FileInfo& r = cat.At(i);
-        if (r.Selected != 1 || seen[r.DriveIndex] || r.DriveIndex >= session.drives.size()) continue;
+        if (r.Selected != 1 || seen[r.DriveIndex]) continue;
         seen[r.DriveIndex] = true;
-        const DriveInfo& d = session.drives[r.DriveIndex];
-        guard->AddSource(d.DeviceName);
-        if (!d.PhysicalPath.empty()) guard->AddSource(d.PhysicalPath);
+        // The drive the record was scanned from, which the list may no longer hold there.
+        const auto known = cat.Drive(r.DriveIndex);
+        const DriveInfo* d = known                                  ? &known->drive
+                             : r.DriveIndex < session.drives.size() ? &session.drives[r.DriveIndex]
+                                                                    : nullptr;
+        if (!d) continue;
+        guard->AddSource(d->DeviceName);
+        if (!d->PhysicalPath.empty()) guard->AddSource(d->PhysicalPath);
     }
     return guard;
 }
@@ -92,12 +128,18 @@ bool ConfirmRecoveryTarget(Session& session, RecoveryPrompts& prompts, const Dis
 
 Recovery::Recovery(Session& session, const DataReaders& readers, RecoveryPrompts& prompts,
                    RecoveryOptions options)
-    : session_(session), readers_(readers), prompts_(prompts), options_(options),
-      outputs_(session.settings.targetFolder), buffer_(kWriteBuffer) {}
+    : session_(session), readers_(readers), prompts_(prompts), options_(options), inputs_(session.Inputs()),
+      reporter_(&session.Reporter()), outputs_(inputs_.settings.targetFolder), buffer_(kWriteBuffer) {}
+
+Recovery::~Recovery() = default;
 
 void Recovery::SetBar(int percent) {
     bar_ = percent;
-    session_.View().SetProgress(percent);
+    reporter_->SetProgress(percent);
+}
+
+void Recovery::Log(const std::string& text, LogKind kind, bool box) {
+    reporter_->LogLine(text, kind, box);
 }
 
 void Recovery::NotifySelectAll() {
@@ -112,11 +154,15 @@ std::int64_t Recovery::RecoverChecked() {
     session_.stopRequest = false;
 
     std::vector<std::size_t> checked;
+    std::array<bool, 256> drive{};
     for (std::size_t i = 0, n = cat.Count(); i < n; ++i) {
         const FileInfo& r = cat.At(i);
         if (r.Selected != 1) continue;
         checked.push_back(i);
         counters_.TotalBytes = SatAdd(counters_.TotalBytes, NonNegative(r.Size));
+        // The worker finds each record's drive with the catalogue, never in the list.
+        if (!drive[r.DriveIndex]) session_.DriveOf(r.DriveIndex);
+        drive[r.DriveIndex] = true;
     }
     counters_.Checked = static_cast<std::int64_t>(checked.size());
     if (checked.empty()) {
@@ -132,27 +178,18 @@ std::int64_t Recovery::RecoverChecked() {
     session_.Log(session_.Msg(msg::StartUndelete));
     birthTimeLogged_ = false;
 
-    for (const std::size_t pos : checked) {
-        if (session_.stopRequest) break;
-        FileInfo& r = cat.At(pos);
-        const int code = RecoverOne(r, session_.settings.keepFolderStructure);
-        if (code == kReadOk)
-            ++counters_.Written;
-        else if (code == kReadEfsRawSaved)
-            ++counters_.RawStreams;
-        else
-            ++counters_.Failed;
-        if (options_.onRecovered) {
-            last_.position = pos;
-            options_.onRecovered(last_);
-        }
-        r.Selected = 0;
-        prompts_.RecordChanged(pos);
-        cat.SetSelectedBytes(SatSub(cat.SelectedBytes(), r.Size));
-        counters_.Processed = SatAdd(counters_.Processed, NonNegative(r.Size));
-        if (counters_.TotalBytes > 0) SetBar(Percent(counters_.Processed, counters_.TotalBytes));
-        prompts_.ProcessMessages();
+    TScanThread worker(session_, [&](ScanView& thread) {
+        RecoverRecords(checked, static_cast<TScanThread&>(thread));
+        return 1;
+    });
+    reporter_ = &worker;
+    try {
+        worker.Run();
+    } catch (...) {
+        reporter_ = &session_.Reporter();
+        throw;
     }
+    reporter_ = &session_.Reporter();
 
     session_.Log(session_.Msg(session_.stopRequest ? msg::UndeleteInterrupted : msg::EndUndelete));
     SetBar(100);
@@ -162,8 +199,54 @@ std::int64_t Recovery::RecoverChecked() {
     return cat.SelectedBytes();
 }
 
+void Recovery::RecoverRecords(const std::vector<std::size_t>& checked, TScanThread& thread) {
+    Catalogue& cat = session_.catalogue;
+    for (const std::size_t pos : checked) {
+        if (session_.stopRequest) break;
+        FileInfo& r = cat.At(pos);
+        const int code = RecoverOne(r, inputs_.settings.keepFolderStructure);
+        if (code == kReadOk)
+            ++counters_.Written;
+        else if (code == kReadEfsRawSaved)
+            ++counters_.RawStreams;
+        else
+            ++counters_.Failed;
+        if (r.Content == ContentState::Unchecked && last_.content != ContentState::Unchecked) {
+            r.Content = last_.content;
+            if (!last_.contentDamage.empty())
+                r.ContentDamage = std::make_shared<const std::string>(last_.contentDamage);
+        }
+        if (options_.onRecovered) {
+            last_.position = pos;
+            options_.onRecovered(last_);
+        }
+        // The list shows the checks and the total: they change on the window's thread.
+        thread.Synchronize([&] {
+            r.Selected = 0;
+            cat.SetSelectedBytes(SatSub(cat.SelectedBytes(), r.Size));
+            prompts_.RecordChanged(pos);
+        });
+        counters_.Processed = SatAdd(counters_.Processed, NonNegative(r.Size));
+        if (counters_.TotalBytes > 0) SetBar(Percent(counters_.Processed, counters_.TotalBytes));
+    }
+}
+
 int Recovery::RecoverOne(const FileInfo& record, bool keepFolders) {
     last_ = {};
+    // The drive first: it is opened (and found to be the one scanned) before any file is made.
+    if (record.DriveIndex >= Catalogue::kDriveGone) {
+        last_.code = kReadDiskOpen;
+        LogResult(kReadDiskOpen, {}, {});
+        return kReadDiskOpen;
+    }
+    ScanContext ctx = session_.MakeContext(record.DriveIndex, *reporter_, inputs_, session_.stopRequest);
+    ctx.interactive = true;
+    if (!ctx.source) {
+        last_.code = kReadDiskOpen;
+        LogResult(kReadDiskOpen, {}, {});
+        return kReadDiskOpen;
+    }
+
     std::vector<std::string> folders;
     if (keepFolders) folders = FolderComponents(record.FolderText());
     std::string name = SafeComponent(record.Name);
@@ -188,20 +271,14 @@ int Recovery::RecoverOne(const FileInfo& record, bool keepFolders) {
         HashingSink hashing(file);
         // The hash costs time; only a report asks for it.
         DataSink& sink = options_.onRecovered ? static_cast<DataSink&>(hashing) : file;
-        if (record.DriveIndex >= session_.drives.size()) {
-            code = kReadDiskOpen; // its drive left the list while it was checked
-        } else {
-            ScanContext ctx = session_.MakeContext(record.DriveIndex, session_.Reporter());
-            ctx.interactive = true;
-            // No file holds more than the volume it came from, whatever its record says.
-            BoundedSink bounded(sink, ctx.source && ctx.source->Length() > 0 ? ctx.source->Length() : -1);
-            code = readers_.Read(ctx, record, bounded, true);
-            // The raw stream of an encrypted file is written like any file; only its name
-            // and log line differ.
-            rawStream = code == kReadEfsRawSaved;
-            if (rawStream) code = kReadOk;
-            if (bounded.Overrun() && (code == kReadOk || code == kReadWriteFailed)) code = kReadVolumeError;
-        }
+        // No file holds more than the volume it came from, whatever its record says.
+        BoundedSink bounded(sink, ctx.source->Length() > 0 ? ctx.source->Length() : -1);
+        code = readers_.Read(ctx, record, bounded, true);
+        // The raw stream of an encrypted file is written like any file; only its name
+        // and log line differ.
+        rawStream = code == kReadEfsRawSaved;
+        if (rawStream) code = kReadOk;
+        if (bounded.Overrun() && (code == kReadOk || code == kReadWriteFailed)) code = kReadVolumeError;
         // A reader that missed a failed write must not report the file as restored.
         if (!file.Flush() && code == kReadOk) code = kReadWriteFailed;
         // What reached the file, not what the reader handed over (a full disk takes less).
@@ -209,7 +286,8 @@ int Recovery::RecoverOne(const FileInfo& record, bool keepFolders) {
         if (options_.onRecovered && !file.Failed()) sha256 = hashing.HexDigest();
         runs = hashing.Runs();
     }
-    if (code == kReadOk && session_.settings.restoreTimestamps) RestoreTimes(record, out.fd.Get());
+    if (code == kReadOk) CheckContent(record, out.fd.Get(), written);
+    if (code == kReadOk && inputs_.settings.restoreTimestamps) RestoreTimes(record, out.fd.Get());
     if (::close(out.fd.Release()) != 0 && code == kReadOk) code = kReadWriteFailed;
     // A stop, or data that could not be decoded: none of the bytes written can be trusted
     // to be the file's. Such a file, and one that holds no byte, is removed; any other
@@ -240,13 +318,32 @@ int Recovery::RecoverOne(const FileInfo& record, bool keepFolders) {
     last_.runs = std::move(runs);
     counters_.BytesWritten = SatAdd(counters_.BytesWritten, written);
     LogResult(code, logged, error);
+    if (code == kReadOk && last_.content == ContentState::Damaged)
+        Log(session_.Msg(msg::DamagedContentLog, last_.contentDamage), LogKind::Warning);
     return code;
+}
+
+void Recovery::CheckContent(const FileInfo& record, int fd, std::int64_t written) {
+    if (record.Content != ContentState::Unchecked) {
+        last_.content = record.Content;
+        if (record.ContentDamage) last_.contentDamage = *record.ContentDamage;
+        return;
+    }
+    const ContentKind kind = KindOfName(record.Name);
+    if (kind == ContentKind::None || written <= 0 || static_cast<std::uint64_t>(written) > kMaxCheckedBytes)
+        return;
+    if (!checker_) checker_ = std::make_unique<ContentChecker>();
+    WrittenFile bytes(fd);
+    StopRequest stop(session_.stopRequest);
+    const CheckResult r = checker_->Check(kind, bytes, static_cast<std::uint64_t>(written), &stop);
+    last_.content = r.state;
+    last_.contentDamage = DamageText(r, session_.texts);
 }
 
 void Recovery::RestoreTimes(const FileInfo& record, int fd) {
     SetWriteTime(fd, record.Modified, options_.UtcOffset);
     if (!birthTimeLogged_) {
-        session_.Log(session_.Msg(msg::BirthTimeNotRestored));
+        Log(session_.Msg(msg::BirthTimeNotRestored));
         birthTimeLogged_ = true;
     }
 }
@@ -256,7 +353,6 @@ void Recovery::ReportRecoveryProgress(std::int64_t outputSize) {
     const int percent = Percent(SatAdd(counters_.Processed, NonNegative(outputSize)), counters_.TotalBytes);
     if (percent == bar_) return;
     SetBar(percent);
-    prompts_.ProcessMessages();
 }
 
 void Recovery::LogResult(int code, const std::string& path, const std::string& error) {
@@ -274,7 +370,7 @@ void Recovery::LogResult(int code, const std::string& path, const std::string& e
         line = s.Msg(msg::RecoveryInterrupted, path);
         break;
     case kReadNoMft:
-        session_.Log(s.Msg(msg::CannotLoadMft), LogKind::Error, true);
+        Log(s.Msg(msg::CannotLoadMft), LogKind::Error, true);
         return;
     case kReadWriteFailed:
         line = s.Msg(msg::UnableToWrite, path);
@@ -319,7 +415,7 @@ void Recovery::LogResult(int code, const std::string& path, const std::string& e
         line = s.Msg(msg::ErrorWithText, s.Msg(msg::ReadError) + ": " + path);
         break;
     }
-    session_.Log(line, kind);
+    Log(line, kind);
 }
 
 std::optional<RecoveryCounters> StartRecovery(Session& session, const DataReaders& readers,

@@ -11,19 +11,22 @@
 #include <vector>
 
 #include "app/OutputFile.h"
+#include "app/Session.h"
 #include "base/ReadResult.h"
 #include "engine/DataSink.h"
+#include "engine/FileInfo.h"
 
 namespace dorvane {
 
+class ContentChecker;
 class DataReaders;
 class DiskLayout;
-class Session;
-struct FileInfo;
+class TScanThread;
 
 enum class PromptIcon { Warning, Question };
 
-// The questions and window chores of recovery; the CLI and the GUI answer them.
+// The questions and window chores of recovery; the CLI and the GUI answer them, always on
+// the thread that started the run (the records are read and written on a worker).
 class RecoveryPrompts {
   public:
     virtual ~RecoveryPrompts() = default;
@@ -33,8 +36,6 @@ class RecoveryPrompts {
     virtual void ShowProgressPanel(bool /*shown*/) {}
     // The list row of catalogue position pos needs redrawing (it was unchecked).
     virtual void RecordChanged(std::size_t /*pos*/) {}
-    // Lets the window handle its pending events (the Stop button among them).
-    virtual void ProcessMessages() {}
 };
 
 struct RecoveryCounters {
@@ -55,6 +56,8 @@ struct RecoveredFile {
     std::int64_t bytes = 0;    // bytes the output file holds (0 when none is kept)
     std::string sha256;        // of those bytes; empty when not known (a write failed)
     std::vector<ByteRun> runs; // where its bytes lay on the device, as far as its reader knows
+    ContentState content = ContentState::Unchecked; // what the content check found
+    std::string contentDamage;                      // what failed (damaged only)
 };
 
 struct RecoveryOptions {
@@ -75,13 +78,16 @@ bool ConfirmRecoveryTarget(Session& session, RecoveryPrompts& prompts, const Dis
 class Recovery {
   public:
     Recovery(Session& session, const DataReaders& readers, RecoveryPrompts& prompts, RecoveryOptions options);
+    ~Recovery();
 
-    // Recovers every checked record of the catalogue in catalogue order; returns the
-    // selected total left afterwards (the sizes of the records not reached).
+    // Recovers every checked record of the catalogue in catalogue order, reading and
+    // writing on the scan thread while this thread serves its reports (and its events);
+    // returns the selected total left afterwards (the sizes of the records not reached).
     std::int64_t RecoverChecked();
 
-    // One record into the target folder (its folders below it when keepFolders); logs
-    // the outcome and returns its ReadResult code.
+    // One record into the target folder (its folders below it when keepFolders), on the
+    // calling thread; logs the outcome and returns its ReadResult code. Its drive is
+    // opened first: nothing is created for a drive that is gone or does not open.
     int RecoverOne(const FileInfo& record, bool keepFolders);
 
     // Called as an output file grows: moves the bar within the current record.
@@ -94,8 +100,14 @@ class Recovery {
     const RecoveredFile& LastResult() const { return last_; }
 
   private:
+    // The run's loop, on the worker: the window's share of each record through thread.
+    void RecoverRecords(const std::vector<std::size_t>& checked, TScanThread& thread);
     void RestoreTimes(const FileInfo& record, int fd);
+    // The content check of a file written whole, read back from its output file; a file
+    // checked by its scan keeps that scan's finding.
+    void CheckContent(const FileInfo& record, int fd, std::int64_t written);
     void LogResult(int code, const std::string& outputPath, const std::string& error);
+    void Log(const std::string& text, LogKind kind = LogKind::Info, bool box = false);
     void SetBar(int percent);
     void NotifySelectAll();
 
@@ -103,9 +115,15 @@ class Recovery {
     const DataReaders& readers_;
     RecoveryPrompts& prompts_;
     RecoveryOptions options_;
+    // The settings and folders of the run, taken when it was set up: the window may change
+    // the session's while the worker reads these.
+    const WorkInputs inputs_;
+    // Where the outcome lines go: the session's view, or the worker's hand-over during a run.
+    ScanView* reporter_;
     RecoveryCounters counters_;
     OutputFiles outputs_;
     std::vector<std::uint8_t> buffer_;
+    std::unique_ptr<ContentChecker> checker_; // made for the first file it checks
     RecoveredFile last_;
     int bar_ = 0;
     bool panelShown_ = false;

@@ -140,9 +140,15 @@ bool TargetOnCheckedDisk(const std::string& target, const Session& session, cons
     const Catalogue& cat = session.catalogue;
     for (std::size_t i = 0, n = cat.Count(); i < n; ++i) {
         const FileInfo& r = cat.At(i);
-        if (r.Selected != 1 || seen[r.DriveIndex] || r.DriveIndex >= session.drives.size()) continue;
+        if (r.Selected != 1 || seen[r.DriveIndex]) continue;
         seen[r.DriveIndex] = true;
-        if (TargetOnSourceDisk(target, session.drives[r.DriveIndex], layout)) return true;
+        // The record's own drive, as its scan found it; the list's entry where it has none.
+        if (const auto known = cat.Drive(r.DriveIndex)) {
+            if (TargetOnSourceDisk(target, known->drive, layout)) return true;
+        } else if (r.DriveIndex < session.drives.size() &&
+                   TargetOnSourceDisk(target, session.drives[r.DriveIndex], layout)) {
+            return true;
+        }
     }
     return false;
 }

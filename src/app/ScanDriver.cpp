@@ -1,8 +1,7 @@
 #include "app/ScanDriver.h"
 
 #include <cctype>
-#include <chrono>
-#include <thread>
+#include <exception>
 
 #include "app/Session.h"
 #include "base/CrashHandler.h"
@@ -50,11 +49,15 @@ void ScanDriver::StartOrStopScan() {
     session_.stopRequest = false;
     window_.EnterBusy();
 
+    // The window's boundary for the scan: a failure is logged with its text, and the scan
+    // ends as any other.
     bool scanned = false;
     try {
         scanned = ScanAllDrives();
+    } catch (const std::exception& e) {
+        session_.Log(session_.Msg(msg::ErrorWithText, e.what()), LogKind::Error);
     } catch (...) {
-        scanned = false;
+        session_.Log(session_.Msg(msg::ErrorWithText, session_.Msg(msg::UnknownException)), LogKind::Error);
     }
 
     session_.Log(session_.Msg(msg::BuildingList));
@@ -75,19 +78,27 @@ bool ScanDriver::ScanAllDrives() {
     RefreshDrives();
     session_.catalogue.ClearCatalogue();
     failedDrives_ = 0;
+    // The catalogue takes its copy of every checked drive now: the drive list may be read
+    // again (a device went) while the scan runs, and the scan goes on with these.
+    std::vector<std::size_t> checked;
+    for (std::size_t i = 0; i < session_.drives.size() && i < Catalogue::kDriveGone; ++i)
+        if (session_.drives[i].Selected) {
+            session_.catalogue.TakeDrive(i, session_.drives[i]);
+            checked.push_back(i);
+        }
     bool scanned = false;
-    for (std::size_t i = 0; i < session_.drives.size(); ++i) {
-        DriveInfo& d = session_.drives[i];
-        if (!d.Selected || session_.stopRequest) continue;
+    for (const std::size_t i : checked) {
+        if (session_.stopRequest) break;
+        const std::shared_ptr<CatalogueDrive> drive = session_.catalogue.Drive(i);
+        const DriveInfo& d = drive->drive;
         session_.View().SetProgress(0);
-        window_.AddDriveNode(d);
+        window_.AddDriveNode(i, d);
         if (session_.silentReset) continue;
         if (!ScanOneDrive(i)) {
             ++failedDrives_;
             continue;
         }
-        DriveInfo& done = session_.drives[i];
-        if ((done.FsType == 1 || done.FsType == 2) && session_.settings.fatOptimization &&
+        if ((d.FsType == 1 || d.FsType == 2) && session_.settings.fatOptimization &&
             !session_.settings.deepScan && !session_.settings.smartScan)
             session_.Log(session_.Msg(msg::Optimizing));
         auto& folders = session_.catalogue.FolderTable(i);
@@ -95,7 +106,7 @@ bool ScanDriver::ScanAllDrives() {
             std::stable_sort(folders.begin(), folders.end(), [](const FolderInfo& a, const FolderInfo& b) {
                 return a.ParentId < b.ParentId;
             });
-            window_.BuildFolderTree(done, folders);
+            window_.BuildFolderTree(i, d, folders);
         }
         scanned = true;
     }
@@ -109,10 +120,10 @@ std::string ScanDriver::DriveTitle(const DriveInfo& d) const {
 }
 
 bool ScanDriver::ScanOneDrive(std::size_t drive) {
-    const DriveInfo& d = session_.drives[drive];
+    const std::shared_ptr<CatalogueDrive> known = session_.catalogue.Drive(drive);
+    const DriveInfo& d = known ? known->drive : session_.drives.at(drive);
     const std::string title = DriveTitle(d);
     session_.Log(session_.Msg(msg::ScanDrive, title));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     session_.currentDrive = static_cast<int>(drive);
     const AnalyserChoice choice = ChooseAnalyser(session_.settings, d);
     const Analyser analyser = AnalyserFor(choice);
@@ -135,8 +146,10 @@ bool ScanDriver::ScanOneDrive(std::size_t drive) {
 }
 
 int ScanDriver::RunAnalyser(const Analyser& analyser, std::size_t drive) {
-    TScanThread thread(session_, [this, &analyser, drive](ScanView& reporter) {
-        ScanContext ctx = session_.MakeContext(drive, reporter);
+    // Taken here, on the window's thread: the worker reads its own copy.
+    const WorkInputs inputs = session_.Inputs();
+    TScanThread thread(session_, [this, &analyser, &inputs, drive](ScanView& reporter) {
+        ScanContext ctx = session_.MakeContext(drive, reporter, inputs, session_.stopRequest);
         return ctx.source ? analyser(ctx) : 0;
     });
     return thread.Run();

@@ -22,9 +22,11 @@ class ScanWindow {
     virtual ~ScanWindow() = default;
     virtual void EnterBusy() {}
     virtual void LeaveBusy() {}
-    virtual void AddDriveNode(const DriveInfo&) {}
+    // drive is the catalogue's index of the drive (the DriveIndex of its records).
+    virtual void AddDriveNode(std::size_t /*drive*/, const DriveInfo&) {}
     // folders (the drive's folder table) are sorted by parent id when this is called.
-    virtual void BuildFolderTree(const DriveInfo&, const std::vector<FolderInfo>& /*folders*/) {}
+    virtual void BuildFolderTree(std::size_t /*drive*/, const DriveInfo&,
+                                 const std::vector<FolderInfo>& /*folders*/) {}
     // After a scan that reached at least one drive: classify, summary, folder tree order.
     virtual void ScanSucceeded() {}
     virtual void ShowBalloon(const std::string& /*title*/, const std::string& /*text*/) {}
@@ -47,6 +49,8 @@ class ScanDriver {
     // Starts a scan when idle (and returns when it is over), or asks the running one to stop.
     void StartOrStopScan();
     bool ScanAllDrives();
+    // drive: an index of the catalogue's drives (the drive list's when the catalogue has
+    // none there).
     bool ScanOneDrive(std::size_t drive);
     // Runs analyser over drive on the scan thread; its result (below 1: unreadable).
     int RunAnalyser(const Analyser& analyser, std::size_t drive);

@@ -1,6 +1,9 @@
 #include "app/ScanThread.h"
 
+#include <exception>
+
 #include "app/Session.h"
+#include "base/MessageIds.h"
 
 namespace dorvane {
 
@@ -17,11 +20,16 @@ TScanThread::~TScanThread() = default;
 
 int TScanThread::Run() {
     std::thread worker([this] {
+        // The worker's one boundary: what raises counts as an unreadable drive, and its text
+        // goes to the log.
         int result = 0;
         try {
             result = work_ ? work_(*this) : 0;
+        } catch (const std::exception& e) {
+            LogLine(session_.Msg(msg::ErrorWithText, e.what()), LogKind::Error, false);
         } catch (...) {
-            result = 0; // an analyser that raises counts as an unreadable drive
+            LogLine(session_.Msg(msg::ErrorWithText, session_.Msg(msg::UnknownException)), LogKind::Error,
+                    false);
         }
         // The last status line stands, even if it came within the interval.
         FlushStatus();
@@ -31,13 +39,24 @@ int TScanThread::Run() {
         cv_.notify_all();
     });
     // Serve the worker's reports here, on the caller's thread, while it waits.
+    std::exception_ptr failed;
+    // What the window does here must not leave the worker waiting: a failure lets it go,
+    // asks it to stop, and is this thread's once the worker has ended.
+    const auto guarded = [&](const auto& action) {
+        try {
+            action();
+        } catch (...) {
+            if (!failed) failed = std::current_exception();
+            session_.stopRequest = true;
+        }
+    };
     std::unique_lock lock(mutex_);
     const auto ready = [this] { return finished_ || pending_ != Pending::None; };
     for (;;) {
         if (session_.processMessages) {
             if (!cv_.wait_for(lock, kPumpInterval, ready)) {
                 lock.unlock();
-                session_.processMessages();
+                guarded(session_.processMessages);
                 lock.lock();
                 continue;
             }
@@ -50,27 +69,33 @@ int TScanThread::Run() {
             const LogKind logKind = kind_;
             const bool box = box_;
             const int percent = percent_;
+            const std::function<void()>* call = call_;
             lock.unlock();
-            switch (kind) {
-            case Pending::Log:
-                session_.Log(text, logKind, box);
-                break;
-            case Pending::Status:
-                if (!session_.quiet) session_.View().LogStatus(text);
-                break;
-            case Pending::Progress:
-                session_.View().SetProgress(percent);
-                break;
-            case Pending::None:
-                break;
-            }
+            guarded([&] {
+                switch (kind) {
+                case Pending::Log:
+                    session_.Log(text, logKind, box);
+                    break;
+                case Pending::Status:
+                    if (!session_.quiet) session_.View().LogStatus(text);
+                    break;
+                case Pending::Progress:
+                    session_.View().SetProgress(percent);
+                    break;
+                case Pending::Call:
+                    (*call)();
+                    break;
+                case Pending::None:
+                    break;
+                }
+            });
             lock.lock();
             pending_ = Pending::None;
             cv_.notify_all();
             // A steady stream of reports must not starve the window either.
             if (session_.processMessages) {
                 lock.unlock();
-                session_.processMessages();
+                guarded(session_.processMessages);
                 lock.lock();
             }
             continue;
@@ -79,6 +104,7 @@ int TScanThread::Run() {
     }
     lock.unlock();
     worker.join();
+    if (failed) std::rethrow_exception(failed);
     return ResultCode;
 }
 
@@ -120,6 +146,15 @@ void TScanThread::FlushStatus() {
     }
     pendingStatus_.reset();
     Hand(Pending::Status);
+}
+
+void TScanThread::Synchronize(const std::function<void()>& action) {
+    FlushStatus();
+    {
+        std::lock_guard lock(mutex_);
+        call_ = &action;
+    }
+    Hand(Pending::Call);
 }
 
 void TScanThread::SetProgress(int percent) {

@@ -29,18 +29,20 @@ class TScanThread final : public ScanView {
     TScanThread& operator=(const TScanThread&) = delete;
 
     // Starts the worker and serves its reports on this thread until it ends; returns
-    // ResultCode. Work that throws gives 0.
+    // ResultCode. Work that throws gives 0, its text logged as an error.
     int Run();
 
     // Called on the worker: hand over and wait until the view took it.
     void LogLine(const std::string& text, LogKind kind, bool box) override;
     void LogStatus(const std::string& text) override;
     void SetProgress(int percent) override;
+    // Called on the worker: runs action on the waiting thread, and returns when it is done.
+    void Synchronize(const std::function<void()>& action);
 
     int ResultCode = 0;
 
   private:
-    enum class Pending { None, Log, Status, Progress };
+    enum class Pending { None, Log, Status, Progress, Call };
     void Hand(Pending kind);
     void FlushStatus();
 
@@ -53,6 +55,7 @@ class TScanThread final : public ScanView {
     LogKind kind_ = LogKind::Info;
     bool box_ = false;
     int percent_ = 0;
+    const std::function<void()>* call_ = nullptr;
     bool finished_ = false;
     // Worker side only: what the view last showed, so repeats stay on the worker.
     int shownPercent_ = -1;

@@ -24,6 +24,14 @@
 
 namespace dorvane {
 
+// What a worker reads of the session, copied on the window's thread before the worker
+// starts: the window may change the settings or take queued folders while it runs.
+struct WorkInputs {
+    TProgramSettings settings;
+    std::vector<std::string> queuedFolders;
+    HeaderCheck recognise;
+};
+
 class Session {
   public:
     Session();
@@ -73,12 +81,29 @@ class Session {
     // Rebuilds the drive list; letters stay with their devices. Returns the image errors.
     std::vector<std::string> EnumerateDrives();
     DriveInfo* CurrentDrive();
-    // What an analyser or a data reader of drive index needs, reporting to reporter; the
-    // drive's bytes are opened here (ctx.source stays null, with the error logged, when
-    // they cannot be). The drive must stay in the list while the context is used.
+    // What an analyser or a data reader of the catalogue's drive index needs, reporting to
+    // reporter. A drive the catalogue does not hold yet is taken in from the drive list at
+    // that index. The drive's bytes are opened here and must be what the drive's first
+    // opening found; otherwise, or when it is gone, "the drive is no longer there" is
+    // logged and ctx.source stays null (as it does, with the error logged, when they do
+    // not open).
     ScanContext MakeContext(std::size_t drive, ScanView& reporter);
+    // The same for a worker: inputs and stop belong to it and outlive the context.
+    ScanContext MakeContext(std::size_t drive, ScanView& reporter, const WorkInputs& inputs,
+                            const std::atomic<bool>& stop);
+    WorkInputs Inputs() const { return {settings, queuedFolders, recognise}; }
+    // The catalogue's drive index, taken in from the drive list when the catalogue does not
+    // hold it yet (the window's thread does this before a worker asks for it); null for an
+    // index neither holds.
+    std::shared_ptr<CatalogueDrive> DriveOf(std::size_t drive);
+    // "D:\ (/dev/sdb1)", or the device alone for a drive without a letter: how the log
+    // names a drive.
+    static std::string DriveName(const DriveInfo& d);
 
   private:
+    ScanContext MakeContext(std::size_t drive, ScanView& reporter, const TProgramSettings& current,
+                            const std::atomic<bool>& stop);
+
     class QuietAwareView final : public ScanView {
       public:
         explicit QuietAwareView(Session& s) : s_(s) {}

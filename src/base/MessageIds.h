@@ -85,9 +85,11 @@ constexpr int EndUndelete = 123;               // "End undelete"
 constexpr int CreatePathQuestion = 124;        // "The path specified does not exist. ..."
 constexpr int CreatePathFailed = 125;          // "Failed to create the directory structure."
 constexpr int BirthTimeNotRestored = 126;      // Linux cannot set a creation time; logged once per run
-constexpr int EfsRawSaved = 127;      // our wording: encrypted file kept as its raw stream (%s: path)
-constexpr int EfsRawSavedCount = 128; // our wording: the summary's count of such files (%s)
-constexpr int TargetInSource = 129;   // our wording: target refused, it lies in a source (%s: why)
+constexpr int EfsRawSaved = 127;        // our wording: encrypted file kept as its raw stream (%s: path)
+constexpr int EfsRawSavedCount = 128;   // our wording: the summary's count of such files (%s)
+constexpr int TargetInSource = 129;     // our wording: target refused, it lies in a source (%s: why)
+constexpr int DriveNoLongerThere = 140; // our wording: the drive's medium changed or left (%s: it)
+constexpr int UnknownException = 141;   // our wording: a failure that carries no text
 
 // Catalogue: condition words, sizes, list columns, 150..199.
 constexpr int ConditionExcellent = 150;   // "Excellent"
@@ -475,5 +477,39 @@ constexpr int CrashSendBox = 1053;       // "Send this report to Velloran"
 constexpr int CrashCliNotice = 1054;     // "%0 stopped on a fatal error; its report is %s"
 constexpr int CrashReportSent = 1055;    // "The problem report was sent."
 constexpr int CrashReportNotSent = 1056; // "The problem report could not be sent (%s)."
+
+// Content check of found files, 1100..1149 (our own texts).
+constexpr int ContentColumn = 1100;          // "Content"
+constexpr int ContentVerified = 1101;        // "Verified"
+constexpr int ContentDamaged = 1102;         // "Damaged"
+constexpr int ContentUnchecked = 1103;       // "Unchecked"
+constexpr int HideDamagedFiles = 1104;       // "Hide damaged files"
+constexpr int DamagedContentLog = 1105;      // "Damaged content: %s"
+constexpr int DamageRowOf = 1106;            // " of %s"
+constexpr int SignatureMissing = 1107;       // "It does not start as a %s file"
+constexpr int JpegEndsAtRow = 1110;          // "JPEG ends at row %s"
+constexpr int JpegCorruptAtRow = 1111;       // "JPEG data is corrupt at row %s"
+constexpr int JpegEndsInScan = 1112;         // "JPEG ends in scan %s"
+constexpr int JpegHeaderDamaged = 1113;      // "JPEG header is damaged"
+constexpr int PngEndsAtRow = 1114;           // "PNG ends at row %s"
+constexpr int PngCorruptAtRow = 1115;        // "PNG data is corrupt at row %s"
+constexpr int PngHeaderDamaged = 1116;       // "PNG header is damaged"
+constexpr int PngEndChunkMissing = 1117;     // "PNG ends before its end chunk"
+constexpr int GifEndsEarly = 1118;           // "GIF ends before its trailer"
+constexpr int BmpEndsAtRow = 1119;           // "BMP pixels end at row %s"
+constexpr int TiffDataPastEnd = 1120;        // "TIFF image data lies past the end of the file"
+constexpr int TiffDirectoryDamaged = 1121;   // "TIFF directory is damaged"
+constexpr int EntryCrcMismatch = 1122;       // "CRC mismatch in %s"
+constexpr int EntryCutShort = 1123;          // "%s is cut short"
+constexpr int EntryUnreadable = 1124;        // "%s cannot be unpacked"
+constexpr int ZipDirectoryDamaged = 1125;    // "ZIP central directory is damaged"
+constexpr int SevenZipStartHeaderCrc = 1126; // "7z start header CRC mismatch"
+constexpr int SevenZipHeaderCrc = 1127;      // "7z header CRC mismatch"
+constexpr int SevenZipHeaderMissing = 1128;  // "7z archive ends before its header"
+constexpr int RarHeaderCrc = 1129;           // "RAR header CRC mismatch at byte %s"
+constexpr int RarEndMissing = 1130;          // "RAR archive ends before its end block"
+constexpr int PdfNoXref = 1131;              // "PDF has no cross-reference table"
+constexpr int PdfObjectMisplaced = 1132;     // "PDF object %s is not where the cross-reference table says"
+constexpr int PdfXrefUnreadable = 1133;      // "PDF cross-reference stream cannot be read"
 
 } // namespace dorvane::msg

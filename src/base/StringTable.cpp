@@ -105,6 +105,8 @@ constexpr TextEntry kTexts[] = {
     T(msg::EfsRawSavedCount, "Encrypted files saved as raw EFS streams (.efsraw): %s"),
     T(msg::TargetInSource, "Files are never recovered into what they are recovered from: the target %s. "
                            "Choose a folder on another disk."),
+    T(msg::DriveNoLongerThere, "The drive is no longer there: %s"),
+    T(msg::UnknownException, "unexpected failure"),
 
     // Catalogue.
     T(msg::ConditionExcellent, "Excellent"),
@@ -523,6 +525,40 @@ constexpr TextEntry kTexts[] = {
     T(msg::CrashCliNotice, "%0 stopped on a fatal error; a report was saved as %s\n"),
     T(msg::CrashReportSent, "The problem report was sent."),
     T(msg::CrashReportNotSent, "The problem report could not be sent (%s)."),
+
+    // Content check of found files.
+    T(msg::ContentColumn, "Content"),
+    T(msg::ContentVerified, "Verified"),
+    T(msg::ContentDamaged, "Damaged"),
+    T(msg::ContentUnchecked, "Unchecked"),
+    T(msg::HideDamagedFiles, "Hide damaged files"),
+    T(msg::DamagedContentLog, "Damaged content: %s"),
+    T(msg::DamageRowOf, " of %s"),
+    T(msg::SignatureMissing, "It does not start as a %s file"),
+    T(msg::JpegEndsAtRow, "JPEG ends at row %s"),
+    T(msg::JpegCorruptAtRow, "JPEG data is corrupt at row %s"),
+    T(msg::JpegEndsInScan, "JPEG ends in scan %s"),
+    T(msg::JpegHeaderDamaged, "JPEG header is damaged"),
+    T(msg::PngEndsAtRow, "PNG ends at row %s"),
+    T(msg::PngCorruptAtRow, "PNG data is corrupt at row %s"),
+    T(msg::PngHeaderDamaged, "PNG header is damaged"),
+    T(msg::PngEndChunkMissing, "PNG ends before its end chunk"),
+    T(msg::GifEndsEarly, "GIF ends before its trailer"),
+    T(msg::BmpEndsAtRow, "BMP pixels end at row %s"),
+    T(msg::TiffDataPastEnd, "TIFF image data lies past the end of the file"),
+    T(msg::TiffDirectoryDamaged, "TIFF directory is damaged"),
+    T(msg::EntryCrcMismatch, "CRC mismatch in %s"),
+    T(msg::EntryCutShort, "%s is cut short"),
+    T(msg::EntryUnreadable, "%s cannot be unpacked"),
+    T(msg::ZipDirectoryDamaged, "ZIP central directory is damaged"),
+    T(msg::SevenZipStartHeaderCrc, "7z start header CRC mismatch"),
+    T(msg::SevenZipHeaderCrc, "7z header CRC mismatch"),
+    T(msg::SevenZipHeaderMissing, "7z archive ends before its header"),
+    T(msg::RarHeaderCrc, "RAR header CRC mismatch at byte %s"),
+    T(msg::RarEndMissing, "RAR archive ends before its end block"),
+    T(msg::PdfNoXref, "PDF has no cross-reference table"),
+    T(msg::PdfObjectMisplaced, "PDF object %s is not where the cross-reference table says"),
+    T(msg::PdfXrefUnreadable, "PDF cross-reference stream cannot be read"),
 };
 
 constexpr bool StrictlyAscending() {

@@ -71,7 +71,7 @@ class CliScanWindow final : public ScanWindow {
     void EnterBusy() override {
         if (Interrupted()) stop_ = true;
     }
-    void AddDriveNode(const DriveInfo& d) override {
+    void AddDriveNode(std::size_t, const DriveInfo& d) override {
         view_.BeginDrive(d.TotalBytes > 0 ? d.TotalBytes : d.ExtentLength);
     }
 

@@ -11,6 +11,7 @@
 #include "app/Session.h"
 #include "base/ReadResult.h"
 #include "base/Utf8.h"
+#include "content/ContentCheck.h"
 #include "engine/DateText.h"
 #include "engine/FileInfo.h"
 
@@ -111,7 +112,8 @@ std::string DfxmlReport::ByteRuns(const Entry& e, const RecoveredFile& r) {
 std::string DfxmlReport::Text(const Session& session) const {
     std::string x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                     "<dfxml xmlns=\"http://www.forensicswiki.org/wiki/Category:Digital_Forensics_XML\" "
-                    "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" version=\"1.2.0\">\n"
+                    "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:dorvane=\"urn:dorvane:dfxml\" "
+                    "version=\"1.2.0\">\n"
                     "  <metadata>\n    <dc:type>Recovery report</dc:type>\n  </metadata>\n";
     x += fmt::format("  <creator version=\"1.0\">\n    <program>dorvane-cli</program>\n"
                      "    <version>{}</version>\n    <execution_environment>\n"
@@ -138,6 +140,12 @@ std::string DfxmlReport::Text(const Session& session) const {
         x += ByteRuns(e, r);
         if (!r.sha256.empty()) x += "    <hashdigest type=\"sha256\">" + r.sha256 + "</hashdigest>\n";
         x += fmt::format("    <outcome>{}</outcome>\n", Outcome(r));
+        // What the content check found of the bytes written, and what failed.
+        if (r.content == ContentState::Damaged)
+            x += fmt::format("    <dorvane:content state=\"{}\">{}</dorvane:content>\n",
+                             ContentStateName(r.content), Xml(r.contentDamage));
+        else
+            x += fmt::format("    <dorvane:content state=\"{}\"/>\n", ContentStateName(r.content));
         x += fmt::format("    <bytes_written>{}</bytes_written>\n", r.bytes);
         if (!r.path.empty()) x += "    <recovered_path>" + Xml(r.path) + "</recovered_path>\n";
         x += "  </fileobject>\n";

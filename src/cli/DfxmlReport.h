@@ -1,8 +1,8 @@
 #pragma once
 // A recovery's report in DFXML (Digital Forensics XML): the source images, and for each
 // record tried its name and path on the volume, size, the byte runs its data came from
-// where they are known, the SHA-256 of the bytes written and the outcome (restored,
-// partial or failed).
+// where they are known, the SHA-256 of the bytes written, the outcome (restored,
+// partial or failed) and what the content check found (our own element).
 
 #include <cstdint>
 #include <cstdio>

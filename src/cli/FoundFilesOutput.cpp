@@ -10,65 +10,13 @@
 #include "base/Utf8.h"
 #include "cli/BodyFile.h"
 #include "cli/TerminalFit.h"
+#include "content/ContentCheck.h"
 #include "engine/DateText.h"
 #include "view/FileTypeTable.h"
 
 namespace dorvane::cli {
 
 namespace {
-
-constexpr std::size_t kWideColumns = 40;   // name and path where nothing has to be shortened
-constexpr std::size_t kNarrowColumns = 12; // the least a shortened name or path keeps
-constexpr std::size_t kSizeColumns = 12;
-constexpr std::size_t kStatusColumns = 12;
-constexpr std::size_t kModifiedColumns = 19;
-
-// The widths of the table's columns; 0 for a column left out.
-struct TableLayout {
-    std::size_t name = kWideColumns, folder = kWideColumns;
-    bool status = true, modified = true;
-};
-
-// Fits the table into width columns (0: no limit). Names and paths are shortened first;
-// when they would keep fewer than kNarrowColumns, Modified goes, then Status, then Path.
-TableLayout FitTable(const Catalogue& cat, const std::vector<std::uint32_t>& rows, std::size_t width) {
-    TableLayout t;
-    if (width == 0) return t;
-    std::size_t nameWant = 8, folderWant = 4;
-    for (auto pos : rows) {
-        const FileInfo& f = cat.At(pos);
-        nameWant = std::max(nameWant, TextColumns(PrintableUtf8(f.Name)));
-        folderWant = std::max(folderWant, TextColumns(PrintableUtf8(f.FolderText())));
-    }
-    nameWant = std::max(nameWant, kWideColumns);
-    folderWant = std::max(folderWant, kWideColumns);
-    for (int drop = 0;; ++drop) {
-        t.modified = drop < 1;
-        t.status = drop < 2;
-        const bool folder = drop < 3;
-        std::size_t fixed = 1 + kSizeColumns;
-        if (t.status) fixed += 1 + kStatusColumns;
-        if (t.modified) fixed += 1 + kModifiedColumns;
-        if (folder) fixed += 1;
-        const std::size_t room = width > fixed ? width - fixed : 0;
-        if (!folder) {
-            t.folder = 0;
-            t.name = std::max<std::size_t>(std::min(room, nameWant), 1);
-            return t;
-        }
-        if (room >= nameWant + folderWant) {
-            t.name = nameWant;
-            t.folder = folderWant;
-            return t;
-        }
-        if (room >= 2 * kNarrowColumns) {
-            // Each keeps half the room, or all it wants when that is less.
-            t.name = std::min(nameWant, std::max(room / 2, room - std::min(folderWant, room)));
-            t.folder = room - t.name;
-            return t;
-        }
-    }
-}
 
 // terminal: the field goes to a terminal, where control characters from disk are shown
 // escaped rather than obeyed; a file keeps them (quoted).
@@ -141,34 +89,122 @@ std::pair<std::string, std::string> DiskFolderAndName(const FileInfo& f) {
     return {p.substr(0, slash + 1), p.substr(slash + 1)};
 }
 
+// "Verified", or "Damaged: JPEG ends at row 412 of 768".
+std::string ContentColumnText(const FileInfo& f, const Texts& texts) {
+    std::string text = ContentStateText(f.Content, texts);
+    if (f.ContentDamage) text += ": " + PrintableUtf8(*f.ContentDamage);
+    return text;
+}
+
+// One line of the table as text, before it is fitted.
+struct TableRow {
+    std::string name, folder, size, status, modified, content, contentState;
+};
+
+TableRow RowTexts(const FileInfo& f, const Texts& texts) {
+    std::string state = ContentStateText(f.Content, texts);
+    return {PrintableUtf8(f.Name),
+            PrintableUtf8(f.FolderText()),
+            std::to_string(f.Size),
+            ConditionText(f.Condition, texts),
+            FormatLocalDateTime(f.Modified),
+            ContentColumnText(f, texts),
+            std::move(state)};
+}
+
+const TableRow kHeader{"Filename", "Path", "Size", "Status", "Modified", "Content", "Content"};
+
+constexpr std::size_t kNarrowColumns = 12; // the least a shortened name or path keeps
+
+// The widths of the table's columns on a terminal; 0 for a column left out.
+struct TableLayout {
+    std::size_t name = 0, folder = 0, size = 0, status = 0, modified = 0, content = 0;
+};
+
+// Fits the table into width columns. Names and paths are shortened in the middle first
+// (down to kNarrowColumns), a content check's detail leaves only its state; when that is
+// not enough, Modified goes, then Content, then Status, then Path.
+TableLayout FitTable(const std::vector<TableRow>& rows, std::size_t width) {
+    TableLayout want;
+    std::size_t stateWant = 0;
+    for (const auto& r : rows) {
+        want.name = std::max(want.name, TextColumns(r.name));
+        want.folder = std::max(want.folder, TextColumns(r.folder));
+        want.size = std::max(want.size, TextColumns(r.size));
+        want.status = std::max(want.status, TextColumns(r.status));
+        want.modified = std::max(want.modified, TextColumns(r.modified));
+        want.content = std::max(want.content, TextColumns(r.content));
+        stateWant = std::max(stateWant, TextColumns(r.contentState));
+    }
+    for (int drop = 0; drop < 4; ++drop) {
+        TableLayout t;
+        t.size = want.size;
+        t.modified = drop < 1 ? want.modified : 0;
+        t.content = drop < 2 ? stateWant : 0;
+        t.status = drop < 3 ? want.status : 0;
+        const bool folder = drop < 3;
+        std::size_t fixed = 1 + t.size; // the name's space before Size
+        for (std::size_t w : {t.status, t.modified, t.content})
+            if (w) fixed += 1 + w;
+        if (folder) fixed += 1;
+        const std::size_t room = width > fixed ? width - fixed : 0;
+        if (!folder) {
+            t.name = std::max<std::size_t>(std::min(room, want.name), 1);
+            return t;
+        }
+        const std::size_t least = std::min(want.name, kNarrowColumns) + std::min(want.folder, kNarrowColumns);
+        if (room < least) continue;
+        if (room >= want.name + want.folder) {
+            t.name = want.name;
+            t.folder = want.folder;
+            // What is left shows the content check's detail.
+            if (t.content) t.content += std::min(room - want.name - want.folder, want.content - t.content);
+        } else {
+            // Each keeps half the room, or all it wants when that is less.
+            t.name = std::min(want.name, std::max(room / 2, room > want.folder ? room - want.folder : 0));
+            t.folder = room - t.name;
+        }
+        return t;
+    }
+    return {};
+}
+
 // The table: on a terminal, one line per file whatever its width; elsewhere (scripts) every
 // column whole.
 void PrintTable(const Session& session, const std::vector<std::uint32_t>& rows, std::FILE* out) {
     const Catalogue& cat = session.catalogue;
     const std::size_t width = TerminalColumns(::fileno(out));
-    const TableLayout layout = FitTable(cat, rows, width);
-    const auto line = [&](const std::string& name, const std::string& folder, const std::string& size,
-                          const std::string& status, const std::string& modified) {
-        if (width == 0) {
-            fmt::print(out, "{:<40} {:<40} {:>12} {:<12} {:<19}\n", name, folder, size, status, modified);
-            return;
-        }
-        std::string s = FitPadded(name, layout.name);
-        if (layout.folder) s += ' ' + FitPadded(folder, layout.folder);
-        s += fmt::format(" {:>12}", size);
-        if (layout.status) s += ' ' + FitPadded(status, kStatusColumns);
-        if (layout.modified) s += ' ' + FitPadded(modified, kModifiedColumns);
+    if (width == 0) {
+        const auto line = [out](const TableRow& r) {
+            fmt::print(out, "{:<40} {:<40} {:>12} {:<12} {:<19} {}\n", r.name, r.folder, r.size, r.status,
+                       r.modified, r.content);
+        };
+        line(kHeader);
+        for (auto pos : rows)
+            line(RowTexts(cat.At(pos), session.texts));
+        return;
+    }
+    // The widths come from every row, so the rows are held once made (a terminal's list).
+    std::vector<TableRow> texts;
+    texts.reserve(rows.size() + 1);
+    texts.push_back(kHeader);
+    for (auto pos : rows)
+        texts.push_back(RowTexts(cat.At(pos), session.texts));
+    const TableLayout t = FitTable(texts, width);
+    std::string s;
+    for (const auto& r : texts) {
+        s = FitPadded(r.name, t.name);
+        if (t.folder) s += ' ' + FitPadded(r.folder, t.folder);
+        s += ' ' + std::string(t.size - std::min(t.size, TextColumns(r.size)), ' ') + r.size;
+        if (t.status) s += ' ' + FitPadded(r.status, t.status);
+        if (t.modified) s += ' ' + FitPadded(r.modified, t.modified);
+        if (t.content) s += ' ' + (TextColumns(r.content) <= t.content ? r.content : r.contentState);
         while (!s.empty() && s.back() == ' ')
             s.pop_back();
         s += '\n';
         std::fwrite(s.data(), 1, s.size(), out);
-    };
-    line("Filename", "Path", "Size", "Status", "Modified");
-    for (auto pos : rows) {
-        const FileInfo& f = cat.At(pos);
-        line(PrintableUtf8(f.Name), PrintableUtf8(f.FolderText()), std::to_string(f.Size),
-             ConditionText(f.Condition, session.texts), FormatLocalDateTime(f.Modified));
     }
+}
 }
 
 } // namespace
@@ -198,6 +234,11 @@ std::size_t PrintFoundFiles(Session& session, const FileTypeTable& table,
             obj.Texts("categories", CategoryNames(f, table));
             obj.Text("condition", ConditionText(f.Condition, session.texts));
             obj.Number("condition_value", f.Condition);
+            obj.Text("content", ContentStateName(f.Content));
+            if (f.ContentDamage)
+                obj.Text("content_damage", *f.ContentDamage);
+            else
+                obj.Null("content_damage");
             TimeField(obj, "created", f.Created, f, offset);
             if (f.DiskPath) {
                 const auto [diskFolder, diskName] = DiskFolderAndName(f);
@@ -234,17 +275,18 @@ std::size_t PrintFoundFiles(Session& session, const FileTypeTable& table,
         const bool tty = ::isatty(::fileno(out)) == 1;
         const auto field = [tty](const std::string& text) { return CsvField(text, tty); };
         std::fprintf(out, "name,folder,size,condition,condition_value,created,modified,source,record_id,"
-                          "categories,group,disk_name,disk_folder,time_zone\n");
+                          "categories,group,disk_name,disk_folder,time_zone,content,content_damage\n");
         for (auto pos : rows) {
             const FileInfo& f = cat.At(pos);
             const auto [diskFolder, diskName] = DiskFolderAndName(f);
-            fmt::print(out, "{},{},{},{},{},{},{},{},{},{},{},{},{},{}\n", field(f.Name),
+            fmt::print(out, "{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{}\n", field(f.Name),
                        field(f.FolderText()), f.Size, field(ConditionText(f.Condition, session.texts)),
                        f.Condition, IsoDateTime(f.Created, f.Source, offset),
                        IsoDateTime(f.Modified, f.Source, offset), SourceName(f.Source), f.RecordId,
                        field(JoinCategories(CategoryNames(f, table))),
                        field(std::string(table.GroupNameOf(f.TypeIndex))), field(diskName), field(diskFolder),
-                       TimeZoneName(f));
+                       TimeZoneName(f), ContentStateName(f.Content),
+                       field(f.ContentDamage ? *f.ContentDamage : std::string()));
         }
     } else {
         PrintTable(session, rows, out);

@@ -63,6 +63,7 @@ void AddListOptions(CLI::App& cmd, ListOptions& o) {
     cmd.add_flag("--hide-overwritten", o.hideOverwritten, "Leave out overwritten files");
     cmd.add_flag("--hide-temporary", o.hideTemporary,
                  "Leave out files with TEMP or TMP in their name, or TEMP in their folder");
+    cmd.add_flag("--hide-damaged", o.hideDamaged, "Leave out files whose content check failed");
 }
 
 std::vector<std::uint32_t> SelectFoundFiles(Session& session, FileTypeTable& table,
@@ -177,6 +178,7 @@ std::optional<ListSelection> MakeListSelection(const ListOptions& o, const FileT
 
     f.HideOverwritten = o.hideOverwritten;
     f.HideTemporary = o.hideTemporary;
+    f.HideDamaged = o.hideDamaged;
     return sel;
 }
 

@@ -32,6 +32,7 @@ struct ListOptions {
     std::string dateOf = "modified";
     bool hideOverwritten = false;
     bool hideTemporary = false;
+    bool hideDamaged = false;
 };
 
 // What BuildFilteredView is given, and the names asked for (none: every name).

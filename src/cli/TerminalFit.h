@@ -10,7 +10,8 @@ namespace dorvane::cli {
 // is no terminal (a file or pipe takes whole lines).
 std::size_t TerminalColumns(int fd);
 
-// Columns text takes, one per character (UTF-8 continuation bytes take none).
+// Columns UTF-8 text takes on a terminal: two for a wide (East Asian) character, none
+// for a combining mark, one for the others.
 std::size_t TextColumns(const std::string& text);
 
 // text in at most columns, shortened in the middle with "…" so both ends stay readable.

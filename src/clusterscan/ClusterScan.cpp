@@ -41,6 +41,7 @@ class BlockLoop {
     bool Read(std::int64_t position, std::int64_t sectors, std::size_t& bytes, int& error);
     std::size_t Examine(std::size_t bytes, std::int64_t position);
     void ReportReadError(int error);
+    bool SkipsInUse() const;
 
     ScanContext& ctx_;
     int mode_;
@@ -77,11 +78,18 @@ std::size_t BlockLoop::Examine(std::size_t bytes, std::int64_t position) {
     return added;
 }
 
+bool BlockLoop::SkipsInUse() const {
+    // A FAT32 DeepScan with its table: only the clusters the volume there now gives to its
+    // files are passed over, so no folder of a volume formatted over is ever jumped.
+    return mode_ == kFat32DeepScan && tuning_.StepBlocks > 0 && fat_.KnowsUse();
+}
+
 void BlockLoop::Run() {
     const DriveInfo& d = ctx_.drive;
     const std::int64_t total = d.TotalSectors;
-    const std::int64_t stepSectors = tuning_.StepBlocks * kBlockSectors;
-    std::int64_t readAhead = tuning_.StepBlocks > 0 ? 1 : kReadAheadBlocks;
+    const bool skipInUse = SkipsInUse();
+    const std::int64_t stepSectors = skipInUse ? 0 : tuning_.StepBlocks * kBlockSectors;
+    std::int64_t readAhead = stepSectors > 0 ? 1 : kReadAheadBlocks;
     buffer_.assign(static_cast<std::size_t>(std::max(kBlockSectors * readAhead, stepSectors)) * d.SectorBytes,
                    0);
     // The FAT tables are never jumped over; a guessed FAT geometry says nothing of where they lie.
@@ -89,8 +97,27 @@ void BlockLoop::Run() {
     std::int64_t position = 0;
     std::int64_t empty = 0;
     int lastPercent = 0;
+    const auto progress = [&] {
+        const int percent = static_cast<int>(std::min<std::int64_t>(position, total) * 100 / total);
+        if (percent != lastPercent) {
+            lastPercent = percent;
+            ctx_.Progress(percent);
+        }
+    };
     while (position < total && !ctx_.Stopped()) {
-        const std::int64_t n = std::min(kBlockSectors * readAhead, total - position);
+        std::int64_t n = std::min(kBlockSectors * readAhead, total - position);
+        if (skipInUse) {
+            // Blocks wholly inside clusters in use are passed over; a read stops before one.
+            std::int64_t take = 0;
+            while (take < n && !fat_.InUseNow(position + take, std::min(kBlockSectors, n - take)))
+                take += std::min(kBlockSectors, n - take);
+            if (take == 0) {
+                position += std::min(kBlockSectors, total - position);
+                progress();
+                continue;
+            }
+            n = take;
+        }
         std::size_t bytes = 0;
         int error = 0;
         const bool ok = Read(position, n, bytes, error);
@@ -103,7 +130,7 @@ void BlockLoop::Run() {
             ReportReadError(error);
             break;
         }
-        if (tuning_.StepBlocks > 0 && total - position >= stepSectors) {
+        if (stepSectors > 0 && total - position >= stepSectors) {
             if (added == 0 && position > tablesEnd) {
                 if (++empty > tuning_.Tolerated) position += stepSectors;
             } else {
@@ -121,11 +148,7 @@ void BlockLoop::Run() {
             }
         }
         position += n;
-        const int percent = static_cast<int>(std::min<std::int64_t>(position, total) * 100 / total);
-        if (percent != lastPercent) {
-            lastPercent = percent;
-            ctx_.Progress(percent);
-        }
+        progress();
     }
 }
 
@@ -176,8 +199,10 @@ int ClusterScan(ScanContext& ctx, int mode) {
     bool ceiling = false;
     if (mode != kNtfsDeepScan) {
         fat.AnalyzeTables();
-        // Nothing listed: a volume label found in the blocks may lower the data start from here.
-        if (ctx.catalogue.Count() == first && d.FatClusters > 0 && d.FatClusters <= UINT32_MAX) {
+        // Nothing listed and no boot sector: a volume label found in the blocks may lower the
+        // data start from here.
+        if (ctx.catalogue.Count() == first && !d.Fat32Found && d.FatClusters > 0 &&
+            d.FatClusters <= UINT32_MAX) {
             d.FatDataStart = static_cast<std::uint32_t>(d.FatClusters);
             ceiling = true;
         }
@@ -189,6 +214,7 @@ int ClusterScan(ScanContext& ctx, int mode) {
     records.ReleaseSeen();
 
     ctx.Log(ctx.Msg(msg::BuildingVirtualFs));
+    if (mode != kNtfsDeepScan) fat.Finish();
     records.AddOrphanFolders();
     ctx.Progress(0);
     const std::size_t end = ctx.catalogue.Count();

@@ -54,9 +54,13 @@ struct Catalogue::Impl {
     // The file list's size as callers see it: it grows by kFileGrowth slots at a time,
     // while the slot array itself grows as records come.
     std::size_t capacity = 0;
-    // Taken when the slot array moves and by RemoveDrive, which may run on the main thread
-    // while the scan thread appends.
+    // Taken when the slot array moves.
     std::mutex slotsMutex;
+
+    // The drives of the records, by DriveIndex. The window's thread takes them in and marks
+    // them gone while a worker reads them.
+    std::vector<std::shared_ptr<CatalogueDrive>> drives;
+    mutable std::mutex drivesMutex;
 
     std::unordered_map<std::string_view, SharedText> folderTexts;
 
@@ -195,10 +199,48 @@ std::string Catalogue::FolderPath(const DriveInfo& drive, std::size_t driveIndex
     return path;
 }
 
+// --- drives ----------------------------------------------------------------------------
+
+std::shared_ptr<CatalogueDrive> Catalogue::Drive(std::size_t index) const {
+    const Impl& m = *impl_;
+    std::lock_guard lock(m.drivesMutex);
+    return index < m.drives.size() ? m.drives[index] : nullptr;
+}
+
+std::shared_ptr<CatalogueDrive> Catalogue::TakeDrive(std::size_t index, const DriveInfo& listed) {
+    Impl& m = *impl_;
+    auto drive = std::make_shared<CatalogueDrive>(listed);
+    std::lock_guard lock(m.drivesMutex);
+    if (index >= m.drives.size()) m.drives.resize(index + 1);
+    m.drives[index] = drive;
+    return drive;
+}
+
+bool Catalogue::DriveGone(std::size_t index) const {
+    if (index == kDriveGone) return true;
+    const auto drive = Drive(index);
+    return drive && drive->gone.load();
+}
+
+void Catalogue::RemoveDrive(const TDriveInfoArray& listed) {
+    Impl& m = *impl_;
+    std::lock_guard lock(m.drivesMutex);
+    for (const auto& d : m.drives) {
+        if (!d || d->gone.load()) continue;
+        const bool still = std::any_of(listed.begin(), listed.end(),
+                                       [&](const DriveInfo& l) { return SameVolume(l, d->drive); });
+        if (!still) d->gone = true;
+    }
+}
+
 // --- whole catalogue -------------------------------------------------------------------
 
 void Catalogue::ClearCatalogue() {
     Impl& m = *impl_;
+    {
+        std::lock_guard lock(m.drivesMutex);
+        m.drives.clear();
+    }
     {
         std::lock_guard lock(m.slotsMutex);
         m.count.store(0, std::memory_order_release);
@@ -230,7 +272,14 @@ void Catalogue::BuildView(std::int32_t folderId, char driveLetter, std::uint32_t
     std::array<bool, 256> letterKnown{};
     for (const DriveInfo& d : drives)
         letterKnown[static_cast<unsigned char>(d.Letter)] = true;
-    const std::size_t driveCount = drives.size();
+    // A record's drive is the catalogue's; an index it holds no drive for is the list's.
+    std::array<bool, 256> gone{};
+    {
+        std::lock_guard lock(m.drivesMutex);
+        for (std::size_t i = 0; i < gone.size(); ++i)
+            gone[i] = i < m.drives.size() && m.drives[i] ? m.drives[i]->gone.load() : i >= drives.size();
+    }
+    gone[kDriveGone] = true;
 
     const std::size_t count = m.count.load();
     auto& rows = m.viewRows;
@@ -255,7 +304,7 @@ void Catalogue::BuildView(std::int32_t folderId, char driveLetter, std::uint32_t
         if (accept && pos + kAhead / 2 < count) __builtin_prefetch(m.slots[pos + kAhead / 2]->Name.data());
         const FileInfo& f = *m.slots[pos];
         if (f.Name.empty()) continue;
-        if (f.DriveIndex == kDriveGone || f.DriveIndex >= driveCount) continue;
+        if (gone[f.DriveIndex]) continue;
         if (!letterKnown[static_cast<unsigned char>(f.DriveLetter)]) continue;
         if (byFolder) {
             if (f.ParentId != folderId || f.DriveLetter != driveLetter) continue;
@@ -373,36 +422,6 @@ bool Catalogue::AllRowsSelected() const {
 std::string Catalogue::SelectedTotalText(const Texts& texts) const {
     if (impl_->selectedBytes <= 0) return {};
     return texts.Msg(msg::TotalFileSize, FormatSize(impl_->selectedBytes, texts));
-}
-
-// --- drives ----------------------------------------------------------------------------
-
-void Catalogue::RemoveDrive(TDriveInfoArray& drives, char letter) {
-    const char wanted = Upper(letter);
-    std::size_t index = drives.size();
-    for (std::size_t i = drives.size(); i-- > 0;) {
-        if (Upper(drives[i].Letter) == wanted) {
-            index = i;
-            break;
-        }
-    }
-    if (index == drives.size()) return;
-    drives.erase(drives.begin() + static_cast<std::ptrdiff_t>(index));
-
-    Impl& m = *impl_;
-    std::lock_guard lock(m.slotsMutex);
-    if (index < m.folderTables.size())
-        m.folderTables.erase(m.folderTables.begin() + static_cast<std::ptrdiff_t>(index));
-    m.tableIndexes.clear();
-    const std::size_t count = m.count.load(std::memory_order_acquire);
-    for (std::size_t pos = 0; pos < count; ++pos) {
-        FileInfo& f = *m.slots[pos];
-        if (f.DriveIndex == kDriveGone) continue;
-        if (f.DriveIndex == index)
-            f.DriveIndex = kDriveGone;
-        else if (f.DriveIndex > index)
-            --f.DriveIndex;
-    }
 }
 
 } // namespace dorvane

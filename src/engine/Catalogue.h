@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/CatalogueDrive.h"
 #include "engine/FileInfo.h"
 #include "engine/FolderInfo.h"
 #include "volume/DriveInfo.h"
@@ -65,15 +66,26 @@ class Catalogue {
     // Folder text of a folder id on drive (at most 20 folders), filling its folder table.
     std::string FolderPath(const DriveInfo& drive, std::size_t driveIndex, std::int32_t folderId);
 
+    // --- drives of the found files ----------------------------------------------------
+    // The drive a record's DriveIndex names; null when none was taken in.
+    std::shared_ptr<CatalogueDrive> Drive(std::size_t index) const;
+    // Takes in a copy of a drive-list entry as drive index (replacing any before it).
+    std::shared_ptr<CatalogueDrive> TakeDrive(std::size_t index, const DriveInfo& listed);
+    bool DriveGone(std::size_t index) const;
+    // After the drive list was read again: a drive it no longer holds is gone, and so are
+    // its records in every view. Safe while a scan or a recovery reads the drive.
+    void RemoveDrive(const TDriveInfoArray& listed);
+
     // --- whole catalogue -----------------------------------------------------------
+    // Also lets go of the drives; a worker still reading one keeps its copy.
     void ClearCatalogue();
     // column 0..5 (-1: none), direction 0 ascending state, 1 descending state.
     void SortCatalogue(int column, int direction);
 
     // --- view and selection --------------------------------------------------------
     using FilterPredicate = std::function<bool(const FileInfo&)>;
-    // Rebuilds ViewRows; accept (the user's filter) may be empty. Drives gone or whose
-    // letter is no longer in drives are never shown.
+    // Rebuilds ViewRows; accept (the user's filter) may be empty. Records of a drive that
+    // is gone, or whose letter is no longer in drives, are never shown.
     void BuildView(std::int32_t folderId, char driveLetter, std::uint32_t typeCode,
                    const TDriveInfoArray& drives, const FilterPredicate& accept = {});
     // Same arguments as the last BuildView.
@@ -97,10 +109,6 @@ class Catalogue {
     std::string SelectedTotalText(const Texts& texts) const;
     // Told after each selection change and each view build whether every row is selected.
     std::function<void(bool)> onSelectAllChanged;
-
-    // A drive went away: its records never show again; later drives move down. Safe
-    // while the scan thread appends.
-    void RemoveDrive(TDriveInfoArray& drives, char letter);
 
   private:
     struct Impl;

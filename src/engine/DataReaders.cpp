@@ -1,7 +1,9 @@
 #include "engine/DataReaders.h"
 
+#include <exception>
 #include <utility>
 
+#include "base/MessageIds.h"
 #include "engine/FileInfo.h"
 #include "engine/ScanContext.h"
 
@@ -17,11 +19,15 @@ bool DataReaders::Has(std::uint8_t source) const {
 
 int DataReaders::Read(ScanContext& ctx, const FileInfo& record, DataSink& sink, bool recovery) const {
     if (!Has(record.Source)) return kReadUnsupported;
+    // The readers' one boundary: a reader that raises is a read error, with its text logged.
     try {
         return readers_[record.Source](ctx, record, sink, recovery);
+    } catch (const std::exception& e) {
+        ctx.Log(ctx.Msg(msg::ErrorWithText, e.what()), LogKind::Error);
     } catch (...) {
-        return kReadVolumeError;
+        ctx.Log(ctx.Msg(msg::ErrorWithText, ctx.Msg(msg::UnknownException)), LogKind::Error);
     }
+    return kReadVolumeError;
 }
 
 } // namespace dorvane

@@ -28,7 +28,7 @@ class DataReaders {
     bool Has(std::uint8_t source) const;
 
     // Runs the record's reader over ctx (its drive): kReadUnsupported when there is none.
-    // A reader that throws counts as a read error.
+    // A reader that throws counts as a read error; its text goes to ctx's log.
     int Read(ScanContext& ctx, const FileInfo& record, DataSink& sink, bool recovery) const;
 
   private:

@@ -29,6 +29,10 @@ enum ConditionCode : std::int8_t {
 
 using SharedText = std::shared_ptr<const std::string>;
 
+// What a check of a file's content found: no check for its type or not checked yet,
+// decoded whole, or damaged.
+enum class ContentState : std::uint8_t { Unchecked, Verified, Damaged };
+
 // Fields the view and the selection read for every record come first, so that a pass
 // over a million records touches one or two cache lines of each.
 struct FileInfo {
@@ -44,6 +48,7 @@ struct FileInfo {
     bool Exists = false;
     bool Encrypted = false;
     bool RunsPending = false;
+    ContentState Content = ContentState::Unchecked; // carved files by the scan, others at recovery
     std::int32_t RecordId = 0;
     std::int32_t AuxOffset = 0;
     std::int64_t Size = 0;
@@ -58,6 +63,7 @@ struct FileInfo {
     SharedText DiskPath;
     std::array<std::uint64_t, 4> Categories{};
     std::vector<std::int64_t> DataRecordRefs;
+    SharedText ContentDamage; // what failed, as the user reads it (Damaged only)
 
     const std::string& FolderText() const {
         static const std::string kEmpty;
@@ -69,7 +75,7 @@ struct FileInfo {
     }
 };
 
-// A million records must stay well under 200 MB before their names.
-static_assert(sizeof(FileInfo) < 200);
+// A million records must stay near 200 MB before their names.
+static_assert(sizeof(FileInfo) <= 208);
 
 } // namespace dorvane

@@ -64,7 +64,10 @@ class ScanContext {
     DriveInfo& drive;
     std::uint8_t driveIndex;
     std::shared_ptr<ByteSource> source; // the volume's bytes; null when it could not be opened
-    long utcOffset = 0;                 // seconds east of UTC, taken at start-up
+    // The catalogue's drive that drive refers into, held so that it outlives an emptied
+    // catalogue while this context reads it; null for a drive of the caller's own.
+    std::shared_ptr<CatalogueDrive> catalogueDrive;
+    long utcOffset = 0; // seconds east of UTC, taken at start-up
     // The OEM code page FAT short names are read in (437 unless the user names another).
     const CodePage* oemCodePage = &CodePage::Oem437();
     // Folders ("C:\Docs\") the analysers limit their findings to; empty means everywhere.
@@ -79,7 +82,8 @@ class ScanContext {
     // The readers of found files, for analysers that read a file they found (a recycle
     // bin's index); null when none are given.
     const DataReaders* readers = nullptr;
-    // Runs on the window's own thread (recovery, preview), so boxes may be shown.
+    // A recovery: a box may be shown (the window shows it while the worker waits); a scan's
+    // lines go to the log alone.
     bool interactive = false;
 };
 

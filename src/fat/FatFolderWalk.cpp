@@ -94,6 +94,7 @@ bool FatFolderWalk::Next(Cursor& k, FatDirEntry& e) {
         return true;
     }
     k.seen->push_back(next);
+    if (clusterLog_) clusterLog_->push_back(next);
     k.cur = next;
     k.pos = 0;
     return true;
@@ -108,6 +109,7 @@ void FatFolderWalk::WalkFatFolder(std::uint32_t cluster, const std::string& name
     if (!rootRegion && !source_.ValidCluster(cluster)) return;
     DepthGuard guard(depth_);
     if (!visited_.insert(cluster).second) return;
+    if (clusterLog_ && !rootRegion) clusterLog_->push_back(cluster);
 
     Catalogue& cat = ctx_.catalogue;
     Frame f;
@@ -216,7 +218,8 @@ void FatFolderWalk::RawEntry(Frame& f, const FatDirEntry& e, const EntryFacts& f
     r.RecordId = static_cast<std::int32_t>(position);
     r.Location = first;
     r.Exists = !deleted;
-    r.Condition = static_cast<std::int8_t>(deleted ? RawCondition(ctx_, first, r.Size) : 100);
+    r.Condition = static_cast<std::int8_t>(deleted ? RawCondition(ctx_, first, r.Size)
+                                                   : RawLiveCondition(ctx_, first, r.Size));
     cat.CommitFoundFile();
 }
 

@@ -45,6 +45,8 @@ class FatFolderWalk {
     void SetRater(FatConditionRater* rater) { rater_ = rater; }
     void SetEraseList(std::vector<FileInfo>* list) { eraseList_ = list; }
     void SetFreeLinkRule(FreeLinkRule rule) { freeLinkRule_ = rule; }
+    // Every folder cluster the walk reads is appended to clusters.
+    void LogClusters(std::vector<std::uint32_t>* clusters) { clusterLog_ = clusters; }
 
     // Root of the volume: the fixed region (FAT12/16) or BPB_RootClus (FAT32), named by
     // the drive letter and ":".
@@ -106,6 +108,7 @@ class FatFolderWalk {
     Mode mode_;
     FatConditionRater* rater_ = nullptr;
     std::vector<FileInfo>* eraseList_ = nullptr;
+    std::vector<std::uint32_t>* clusterLog_ = nullptr;
     // A deleted folder's later clusters are almost never the next ones (files were
     // written between): reading on lists other files' bytes as entries, so we stop.
     FreeLinkRule freeLinkRule_ = FreeLinkRule::EndFolder;

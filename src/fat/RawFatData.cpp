@@ -29,23 +29,34 @@ class RawSession {
 
 } // namespace
 
+bool FoundOnSurface(const FileInfo& file) {
+    return file.RecordSector >= 0;
+}
+
+FatGeometry RecordGeometry(const DriveInfo& drive, const FileInfo& file) {
+    if (FoundOnSurface(file) && file.AuxOffset > 0 && file.AuxCluster >= 0)
+        return {file.AuxCluster, static_cast<std::uint32_t>(file.AuxOffset)};
+    return {drive.FatDataStart, drive.FatSectorsPerCluster};
+}
+
 int CopyRawFatFileData(ScanContext& ctx, const FileInfo& file, DataSink& sink, bool /*recovery*/) {
     if (!RawOpen(ctx)) return kReadDiskOpen;
     RawSession open(ctx);
     // A drive no scan has probed in this run has no geometry yet.
     if (ctx.drive.SectorBytes == 0 && !ProbeVolume(ctx.drive, *ctx.raw)) return kReadDiskOpen;
 
-    RawFatVolume volume(ctx);
+    RawFatVolume volume(ctx, RecordGeometry(ctx.drive, file));
     const std::uint32_t cs = volume.ClusterBytes();
     const std::int64_t size = std::max<std::int64_t>(file.Size, 0);
     if (size == 0) return kReadOk;
     if (cs == 0) return kReadVolumeError;
     // No file holds more than the volume: a larger size is damage, and a looping chain
     // must not write on without end.
-    const std::int64_t volumeBytes = std::max<std::int64_t>(ctx.drive.FatClusters, 0) * cs;
-    const std::int64_t limit = std::min(size, volumeBytes);
+    const std::int64_t limit = std::min(size, volume.DataBytes());
     bool readFailed = limit < size;
-    const bool followTable = file.ParentId != 0;
+    // The walk's records follow the table there now; an entry found by the surface scan
+    // may be of a volume formatted over, whose chains are gone.
+    const bool followTable = !FoundOnSurface(file);
 
     std::vector<std::uint8_t> buffer(cs);
     std::int64_t written = 0;

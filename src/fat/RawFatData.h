@@ -1,17 +1,28 @@
 #pragma once
 // The data of a found file of kind 4 (a FAT entry the cluster scan listed), read through
-// the raw reader with the probed geometry.
+// the raw reader with the probed geometry, or with the one of the volume formatted over
+// that its entry was found in.
 
 #include "engine/DataSink.h"
 #include "engine/FileInfo.h"
+#include "fat/FatGeometry.h"
+#include "volume/DriveInfo.h"
 
 namespace dorvane {
 
 class ScanContext;
 
-// Follows the table from the record's first cluster for a record with a folder (free
-// links and links out of the volume read on in sequence), consecutive clusters for one
-// without. Result codes: 0 every byte written; 1 stopped; 3 the sink took no more;
+// Whether the record is an entry the surface scan found (it knows the sector it lay in),
+// not one of the folder walk.
+bool FoundOnSurface(const FileInfo& file);
+// The numbering the record's clusters are counted in: the one the surface scan found its
+// entry's folder in (first data sector in AuxCluster, sectors per cluster in AuxOffset),
+// else the probed one.
+FatGeometry RecordGeometry(const DriveInfo& drive, const FileInfo& file);
+
+// Follows the table from the first cluster of a record of the folder walk (free links
+// and links out of the volume read on in sequence), consecutive clusters for one the
+// surface scan found. Result codes: 0 every byte written; 1 stopped; 3 the sink took no more;
 // 6 some byte could not be read (unreadable clusters are written as zeros and the copy
 // goes on; past the volume it ends); 8 the device did not open.
 int CopyRawFatFileData(ScanContext& ctx, const FileInfo& file, DataSink& sink, bool recovery);

@@ -53,27 +53,63 @@ std::optional<std::uint32_t> RawNextCluster(ScanContext& ctx, std::uint32_t clus
     return second;
 }
 
+namespace {
+
+// The last cluster of the volume whose bytes the source holds whole (a cut image ends
+// before the volume does).
+std::int64_t LastHeldCluster(const ScanContext& ctx, std::int64_t clusterBytes) {
+    const DriveInfo& d = ctx.drive;
+    std::int64_t last = std::max<std::int64_t>(d.FatClusters, 1);
+    const std::int64_t device = ctx.raw ? ctx.raw->DeviceLength() : 0;
+    if (device > 0) {
+        const std::int64_t dataStart =
+            d.RegionStart + static_cast<std::int64_t>(d.FatDataStart) * d.SectorBytes;
+        last = std::min(last, device > dataStart ? (device - dataStart) / clusterBytes + 1 : 1);
+    }
+    return last;
+}
+
+std::int64_t ClustersOf(std::int64_t size, std::int64_t clusterBytes) {
+    return size / clusterBytes + (size % clusterBytes ? 1 : 0);
+}
+
+} // namespace
+
 int RawCondition(ScanContext& ctx, std::uint32_t first, std::int64_t size) {
     if (size <= 0) return 100;
     const DriveInfo& d = ctx.drive;
     const std::int64_t cs = static_cast<std::int64_t>(d.FatSectorsPerCluster) * d.SectorBytes;
     if (cs <= 0) return kConditionUnknown;
-    const std::int64_t n = size / cs + (size % cs ? 1 : 0);
+    const std::int64_t n = ClustersOf(size, cs);
     // Clusters past the volume, or past the end of a cut image, hold nothing of the file.
-    std::int64_t last = std::min<std::int64_t>(first + n - 1, std::max<std::int64_t>(d.FatClusters, 1));
-    const std::int64_t device = ctx.raw ? ctx.raw->DeviceLength() : 0;
-    if (device > 0) {
-        const std::int64_t dataStart =
-            d.RegionStart + static_cast<std::int64_t>(d.FatDataStart) * d.SectorBytes;
-        last = std::min(last, device > dataStart ? (device - dataStart) / cs + 1 : 1);
-    }
+    const std::int64_t last = std::min<std::int64_t>(first + n - 1, LastHeldCluster(ctx, cs));
     std::int64_t count = 0;
     for (std::int64_t c = std::max<std::int64_t>(first, 2); c <= last; ++c) {
         if (ctx.Stopped()) break;
         const auto next = RawNextCluster(ctx, static_cast<std::uint32_t>(c), true);
-        if (next && (*next == 0 || *next >= kFat32EndValue)) ++count;
+        if (next && *next == 0) ++count;
     }
     return static_cast<int>(std::min<std::int64_t>(count * 100 / n, 100));
+}
+
+int RawLiveCondition(ScanContext& ctx, std::uint32_t first, std::int64_t size) {
+    if (size <= 0) return 100;
+    const DriveInfo& d = ctx.drive;
+    const std::int64_t cs = static_cast<std::int64_t>(d.FatSectorsPerCluster) * d.SectorBytes;
+    if (cs <= 0) return kConditionUnknown;
+    const std::int64_t n = ClustersOf(size, cs);
+    const std::int64_t last = LastHeldCluster(ctx, cs);
+    std::int64_t held = 0;
+    std::int64_t c = first;
+    for (std::int64_t k = 0; k < n && c >= 2 && c <= d.FatClusters + 1; ++k) {
+        if (ctx.Stopped()) break;
+        if (c <= last) ++held;
+        if (k + 1 == n) break;
+        const auto next = RawNextCluster(ctx, static_cast<std::uint32_t>(c), false);
+        if (!next) break; // the table cannot say where the file goes on
+        c = *next;
+    }
+    return static_cast<int>(std::min<std::int64_t>(held * 100 / n, 100));
 }
 
 void LoadRawFatTables(ScanContext& ctx) {

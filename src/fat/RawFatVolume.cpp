@@ -10,18 +10,33 @@
 
 namespace dorvane {
 
+RawFatVolume::RawFatVolume(ScanContext& ctx)
+    : ctx_(ctx), geometry_{ctx.drive.FatDataStart, ctx.drive.FatSectorsPerCluster} {}
+
+RawFatVolume::RawFatVolume(ScanContext& ctx, const FatGeometry& geometry)
+    : ctx_(ctx), geometry_(geometry),
+      probed_(geometry == FatGeometry{ctx.drive.FatDataStart, ctx.drive.FatSectorsPerCluster}) {}
+
 std::uint32_t RawFatVolume::RootCluster() const {
     return ctx_.drive.FatRootCluster;
 }
 
 std::uint32_t RawFatVolume::ClusterBytes() const {
-    const std::uint64_t bytes = std::uint64_t{ctx_.drive.FatSectorsPerCluster} * ctx_.drive.SectorBytes;
+    const std::uint64_t bytes = std::uint64_t{geometry_.SectorsPerCluster} * ctx_.drive.SectorBytes;
     // No FAT cluster is larger; a bigger product comes from a guess gone wrong.
     return bytes <= 65536 ? static_cast<std::uint32_t>(bytes) : 0;
 }
 
 bool RawFatVolume::ValidCluster(std::uint64_t c) const {
-    return c >= 2 && static_cast<std::int64_t>(c) <= ctx_.drive.FatClusters;
+    if (probed_) return c >= 2 && static_cast<std::int64_t>(c) <= ctx_.drive.FatClusters;
+    const std::int64_t sector = c <= INT64_MAX ? geometry_.SectorOf(static_cast<std::int64_t>(c)) : -1;
+    return sector >= 0 && sector < ctx_.drive.TotalSectors;
+}
+
+std::int64_t RawFatVolume::DataBytes() const {
+    const DriveInfo& d = ctx_.drive;
+    if (probed_) return std::max<std::int64_t>(d.FatClusters, 0) * ClusterBytes();
+    return std::max<std::int64_t>(d.TotalSectors - geometry_.DataStart, 0) * d.SectorBytes;
 }
 
 std::int64_t RawFatVolume::FolderClusterLimit() const {
@@ -33,11 +48,9 @@ std::uint32_t RawFatVolume::EndValue() const {
 }
 
 std::int64_t RawFatVolume::ClusterOffset(std::uint64_t cluster) const {
-    const DriveInfo& d = ctx_.drive;
     if (cluster < 2 || cluster > static_cast<std::uint64_t>(INT32_MAX) * 2) return -1;
-    const auto sector = CheckedAdd<std::int64_t>(
-        static_cast<std::int64_t>(cluster - 2) * d.FatSectorsPerCluster, d.FatDataStart);
-    const auto at = sector ? CheckedMul<std::int64_t>(*sector, d.SectorBytes) : std::nullopt;
+    const std::int64_t sector = geometry_.SectorOf(static_cast<std::int64_t>(cluster));
+    const auto at = sector >= 0 ? CheckedMul<std::int64_t>(sector, ctx_.drive.SectorBytes) : std::nullopt;
     return at.value_or(-1);
 }
 
@@ -58,13 +71,14 @@ void WalkFatFolderRaw(ScanContext& ctx, std::uint32_t cluster, const std::string
     walk.WalkFatFolder(cluster, name, deleted, parentId);
 }
 
-void AnalyzeFat32Tables(ScanContext& ctx) {
+void AnalyzeFat32Tables(ScanContext& ctx, std::vector<std::uint32_t>* walked) {
     ctx.Log(ctx.Msg(msg::AnalyzingFat32Tables));
     if (ctx.fatSecondCopyOnly) *ctx.fatSecondCopyOnly = false;
     ctx.catalogue.ClearFolders();
     ctx.Progress(0);
     RawFatVolume volume(ctx);
     FatFolderWalk walk(ctx, volume, FatFolderWalk::Mode::Raw);
+    walk.LogClusters(walked);
     walk.WalkRoot();
     ctx.Log(ctx.Msg(msg::BeginSurfaceScan));
 }

@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "fat/FatFolderSource.h"
+#include "fat/FatGeometry.h"
 
 namespace dorvane {
 
@@ -13,12 +15,14 @@ class ScanContext;
 
 class RawFatVolume final : public FatFolderSource {
   public:
-    explicit RawFatVolume(ScanContext& ctx) : ctx_(ctx) {}
+    explicit RawFatVolume(ScanContext& ctx);
+    // Clusters counted in another numbering than the probed one (a volume formatted over).
+    RawFatVolume(ScanContext& ctx, const FatGeometry& geometry);
 
     int Kind() const override { return 2; }
     std::uint32_t RootCluster() const override;
     std::uint32_t ClusterBytes() const override;
-    // 2 up to the probe's cluster count.
+    // 2 up to the probe's cluster count (in another numbering: clusters inside the region).
     bool ValidCluster(std::uint64_t c) const override;
     std::int64_t FolderClusterLimit() const override;
     std::uint32_t EndValue() const override;
@@ -31,13 +35,19 @@ class RawFatVolume final : public FatFolderSource {
     // Free wins in a deleted folder; an unreadable entry ends the folder.
     std::uint32_t FolderLink(std::uint32_t cluster, bool deletedFolder) override;
 
+    // Bytes from cluster 2 to the region's end: no file of the volume holds more.
+    std::int64_t DataBytes() const;
+
   private:
     ScanContext& ctx_;
+    FatGeometry geometry_;
+    bool probed_ = true;
 };
 
 // The cluster scan's walk of the FAT32 folder tree the probe found, from its root
-// cluster: "Analyzing FAT32 table(s)...", the walk, "Begin surface scan ...".
-void AnalyzeFat32Tables(ScanContext& ctx);
+// cluster: "Analyzing FAT32 table(s)...", the walk, "Begin surface scan ...". The folder
+// clusters it read go to walked when given.
+void AnalyzeFat32Tables(ScanContext& ctx, std::vector<std::uint32_t>* walked = nullptr);
 
 // The walk of one folder and what lies below it (a root is named "X:", parent id 4).
 void WalkFatFolderRaw(ScanContext& ctx, std::uint32_t cluster, const std::string& name, bool deleted,

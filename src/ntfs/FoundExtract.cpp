@@ -9,6 +9,7 @@
 
 #include "base/ByteReader.h"
 #include "base/CheckedMath.h"
+#include "base/MessageIds.h"
 #include "engine/FileInfo.h"
 #include "engine/RawAccess.h"
 #include "engine/ScanContext.h"
@@ -163,7 +164,8 @@ int ExtractFoundRecord(ScanContext& ctx, const FileInfo& file, DataSink& sink, b
                                      sink, recovery);
         }
         return ExtractStream(ctx, volume, stream, file, sink);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        ctx.Log(ctx.Msg(msg::ErrorWithText, e.what()), LogKind::Error);
         return kNtfsReadFailed;
     }
 }

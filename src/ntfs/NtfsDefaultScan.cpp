@@ -75,7 +75,8 @@ int NtfsDefaultScan(ScanContext& ctx) {
         RestoreBinNames(state, first, ctx.catalogue.Count());
         ctx.Progress(0);
         return 1;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        ctx.Log(ctx.Msg(msg::ErrorWithText, e.what()), LogKind::Error);
         return 0;
     }
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/CheckedMath.h"
+#include "base/MessageIds.h"
 #include "engine/FileInfo.h"
 #include "engine/ScanContext.h"
 #include "ntfs/DataStream.h"
@@ -164,7 +165,8 @@ int ExtractNtfsFile(ScanContext& ctx, const FileInfo& file, DataSink& sink, bool
                                      sink, recovery);
         }
         return ExtractStream(ctx, volume, stream, file, sink);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        ctx.Log(ctx.Msg(msg::ErrorWithText, e.what()), LogKind::Error);
         return kNtfsReadFailed;
     }
 }

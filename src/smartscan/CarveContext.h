@@ -61,6 +61,8 @@ class CarveContext {
     // Compound-file table sectors of the current candidate, and a sorted copy.
     std::vector<std::uint32_t> tableSectors;
     std::vector<std::uint32_t> sortedSectors;
+    // The TIFF walk's work list of directories.
+    std::vector<std::uint64_t> tiffDirectories;
 
     PackageCacheEntry officeOpenXml;
     PackageCacheEntry openDocument;

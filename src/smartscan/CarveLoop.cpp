@@ -1,5 +1,7 @@
 #include "smartscan/CarveLoop.h"
 
+#include "smartscan/StreamContent.h"
+
 #include <algorithm>
 #include <chrono>
 #include <vector>
@@ -9,6 +11,7 @@ namespace dorvane {
 namespace {
 
 constexpr std::uint64_t kSector = 512;
+constexpr std::int32_t kResidentRecord = -7;
 
 // What the detectors read through during a scan: the device, with the block the loop
 // holds served in place.
@@ -45,7 +48,33 @@ class BlockStream final : public SmartStream {
     bool last_ = false;
 };
 
+// A check stops with the scan.
+class StopGuard final : public WalkGuard {
+  public:
+    explicit StopGuard(CarveContext& cx) : cx_(cx) {}
+    bool GiveUp(std::uint64_t) override {
+        cx_.Tick();
+        return cx_.StopRequested();
+    }
+
+  private:
+    CarveContext& cx_;
+};
+
 } // namespace
+
+CheckResult CarveLoop::CheckContent(SmartStream& stream, const CarvedFile& file, ByteReader resident) {
+    const ContentKind kind =
+        file.typeId == kResidentRecord ? KindOfName(file.name) : KindOfCarvedType(file.typeId);
+    if (!checker_ || kind == ContentKind::None) return {};
+    StopGuard guard(cx_);
+    if (file.typeId == kResidentRecord) {
+        MemoryContent bytes(resident.span());
+        return checker_->Check(kind, bytes, file.size, &guard);
+    }
+    StreamContent bytes(stream, file.location);
+    return checker_->Check(kind, bytes, file.size, &guard);
+}
 
 std::uint64_t CarveLoop::Run(SmartStream& device, const CarveRange& range, CarveSink& sink) {
     using Clock = std::chrono::steady_clock;
@@ -87,7 +116,9 @@ std::uint64_t CarveLoop::Run(SmartStream& device, const CarveRange& range, Carve
             if (probe_ && got - o >= 1024 &&
                 probe_->Probe(ByteReader(block.data() + o, 1024), recordName, size)) {
                 if (registry_.HasSelectedExtension(recordName)) {
-                    sink.Carved({at, size, -7, {}, recordName});
+                    CarvedFile file{at, size, kResidentRecord, {}, recordName, {}};
+                    file.check = CheckContent(stream, file, probe_->Data());
+                    sink.Carved(file);
                     ++found;
                 }
                 o += 1024;
@@ -106,7 +137,9 @@ std::uint64_t CarveLoop::Run(SmartStream& device, const CarveRange& range, Carve
                 continue;
             }
             const std::uint64_t location = at - static_cast<std::uint64_t>(m.back);
-            sink.Carved({location, m.size, d.typeId, d.extension, {}});
+            CarvedFile file{location, m.size, d.typeId, d.extension, {}, {}};
+            file.check = CheckContent(stream, file, {});
+            sink.Carved(file);
             ++found;
             const std::uint64_t sectors = (m.size + kSector - 1) / kSector;
             if (!d.skipFile || sectors == 0) {

@@ -3,6 +3,7 @@
 // the enabled detectors, measures what they recognise and hands each accepted file to
 // the sink. Knows nothing of sessions or catalogues: the caller names and stores files.
 
+#include "content/ContentCheck.h"
 #include "smartscan/SmartRegistry.h"
 
 #include <cstdint>
@@ -17,6 +18,7 @@ struct CarvedFile {
     std::int32_t typeId = 0; // the detector's type id; -7 for a file inside an NTFS record
     std::string_view extension;
     std::string_view name; // only for -7: the name found in the record
+    CheckResult check;     // of its content, when the loop checks
 };
 
 class CarveSink {
@@ -52,14 +54,20 @@ class CarveLoop {
 
     CarveLoop(const SmartRegistry& registry, CarveContext& cx) : registry_(registry), cx_(cx) {}
     void SetResidentFileProbe(ResidentFileProbe* probe) { probe_ = probe; }
+    // Checks the content of every file carved before handing it on; without a checker
+    // files stay unchecked.
+    void SetContentChecker(ContentChecker* checker) { checker_ = checker; }
 
     // Scans range of device; returns the number of files handed to sink.
     std::uint64_t Run(SmartStream& device, const CarveRange& range, CarveSink& sink);
 
   private:
+    CheckResult CheckContent(SmartStream& stream, const CarvedFile& file, ByteReader resident);
+
     const SmartRegistry& registry_;
     CarveContext& cx_;
     ResidentFileProbe* probe_ = nullptr;
+    ContentChecker* checker_ = nullptr;
     std::vector<std::uint8_t> block_; // allocated by the first run, kept for the next
 };
 

@@ -52,6 +52,12 @@ class CatalogueSink final : public CarveSink {
         f.Location = static_cast<std::int64_t>(file.location);
         f.Size = static_cast<std::int64_t>(file.size);
         f.Condition = 100;
+        f.Content = file.check.state;
+        // A carved file is rated "Excellent" only when its content is whole or unchecked.
+        if (file.check.state == ContentState::Damaged) {
+            f.Condition = static_cast<std::int8_t>(DamagedCondition(file.check));
+            f.ContentDamage = std::make_shared<const std::string>(DamageText(file.check, ctx_.texts));
+        }
         // Carving finds bytes, not their history: no time is known, and one made up (the
         // day of the scan) would be a false event in every timeline built from the list.
         f.Created = f.Modified = 0;
@@ -111,6 +117,8 @@ int SmartScan(ScanContext& ctx, const SmartScanHooks& hooks) {
         ScanObserver observer(ctx);
         CarveContext cx(&observer, ctx.settings.smartScanExistingFiles);
         CarveLoop loop(registry, cx);
+        ContentChecker checker;
+        loop.SetContentChecker(&checker);
         std::unique_ptr<ResidentFileProbe> probe = hooks.residentProbe ? hooks.residentProbe() : nullptr;
         loop.SetResidentFileProbe(probe.get());
         CatalogueSink sink(ctx);
@@ -119,7 +127,8 @@ int SmartScan(ScanContext& ctx, const SmartScanHooks& hooks) {
         if (disk.Damage().UnreadableSectors > 0) ctx.Log(ctx.Msg(msg::ReadError), LogKind::Warning);
         ctx.Log(ElapsedText(ctx, std::chrono::steady_clock::now() - started));
         return 1;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        ctx.Log(ctx.Msg(msg::ErrorWithText, e.what()), LogKind::Error);
         return 0;
     }
 }

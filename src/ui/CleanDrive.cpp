@@ -10,7 +10,10 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 #include <cctype>
+#include <deque>
 #include <functional>
+#include <mutex>
+#include <utility>
 
 #include "app/Session.h"
 #include "base/MessageIds.h"
@@ -32,19 +35,28 @@ constexpr int kPicBackground = 136;
 constexpr int kPicLogo = 283;
 constexpr QSize kFormSize{520, 330};
 
-// Hands the worker's events to the dialog's thread, as posted messages are.
+// Hands the worker's events to the dialog's thread, as posted messages are: kept under a
+// lock here, and the dialog is asked by name to take them, so nothing the worker makes
+// travels inside Qt's event (whose own lock ThreadSanitizer cannot see).
 class QueuedReport final : public CleanReport {
   public:
-    QueuedReport(QObject* target, std::function<void(const CleanEvent&)> take)
-        : target_(target), take_(std::move(take)) {}
+    explicit QueuedReport(QObject* target) : target_(target) {}
     void Post(const CleanEvent& e) override {
-        QMetaObject::invokeMethod(
-            target_, [take = take_, e] { take(e); }, Qt::QueuedConnection);
+        {
+            std::lock_guard lock(mutex_);
+            events_.push_back(e);
+        }
+        QMetaObject::invokeMethod(target_, "TakeEvents", Qt::QueuedConnection);
+    }
+    std::deque<CleanEvent> Take() {
+        std::lock_guard lock(mutex_);
+        return std::exchange(events_, {});
     }
 
   private:
     QObject* target_;
-    std::function<void(const CleanEvent&)> take_;
+    std::mutex mutex_;
+    std::deque<CleanEvent> events_;
 };
 
 bool FreeSpaceAllowed(const DriveInfo& d) {
@@ -219,9 +231,16 @@ void TfmCleanDrive::Start(CleanChoice choice) {
     start_->setText(T(msg::StopCleaning));
     start_->SetState(kStepStop);
     clusterTotal_ = stageTotal_ = 0;
-    report_ = std::make_unique<QueuedReport>(this, [this](const CleanEvent& e) { TakeEvent(e); });
+    report_ = std::make_unique<QueuedReport>(this);
     thread_ = std::make_unique<TCleanThread>(request_, *report_, running_, session_.texts, environment);
     thread_->Start();
+}
+
+void TfmCleanDrive::TakeEvents() {
+    if (!report_) return;
+    // Taken whole first: an event may end the run and start another report.
+    for (const CleanEvent& e : static_cast<QueuedReport&>(*report_).Take())
+        TakeEvent(e);
 }
 
 void TfmCleanDrive::TakeEvent(const CleanEvent& e) {

@@ -65,6 +65,8 @@ class TfmCleanDrive final : public QDialog {
     void EraseAllToggled();
     void ShowBoxes();
     void Start(CleanChoice choice);
+    // The events the run posted since, in order (called by name from the run's thread).
+    Q_INVOKABLE void TakeEvents();
     void TakeEvent(const CleanEvent& e);
     void RunEnded();
     QString T(int message, std::string_view arg = {}) const;

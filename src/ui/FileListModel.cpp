@@ -8,6 +8,7 @@
 
 #include "base/MessageIds.h"
 #include "base/Texts.h"
+#include "content/ContentCheck.h"
 #include "engine/Catalogue.h"
 #include "ui/Artwork.h"
 #include "ui/ListColumns.h"
@@ -30,6 +31,12 @@ QString ListDateText(double dateTime) {
     const auto minutes = static_cast<qint64>(std::floor((dateTime - days) * 1440.0 + 1e-6));
     const QDateTime t(QDate(1899, 12, 30).addDays(static_cast<qint64>(days)), QTime(0, 0));
     return t.addSecs(minutes * 60).toString(QStringLiteral("yyyy-MM-dd hh:mm"));
+}
+
+QString FileListModel::ContentText(const FileInfo& f) const {
+    QString text = Q(ContentStateText(f.Content, texts_));
+    if (f.ContentDamage) text += QStringLiteral(": ") + Q(*f.ContentDamage);
+    return text;
 }
 
 FileListModel::FileListModel(Catalogue& catalogue, const Texts& texts, QObject* parent)
@@ -91,9 +98,14 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
             return ListDateText(f->Created);
         case kColModified:
             return ListDateText(f->Modified);
+        case kColContent:
+            return ContentText(*f);
         default:
             return {};
         }
+    case Qt::ToolTipRole:
+        if (column == kColContent && f->ContentDamage) return ContentText(*f);
+        return {};
     case Qt::CheckStateRole:
         if (column == kColName) return f->Selected ? Qt::Checked : Qt::Unchecked;
         return {};
@@ -126,6 +138,8 @@ QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int
         return Q(texts_.Msg(msg::ColumnCreated));
     case kColModified:
         return Q(texts_.Msg(msg::ColumnModified));
+    case kColContent:
+        return Q(texts_.Msg(msg::ContentColumn));
     default:
         return {};
     }

@@ -8,6 +8,7 @@
 namespace dorvane {
 class Catalogue;
 class Texts;
+struct FileInfo;
 } // namespace dorvane
 
 namespace dorvane::ui {
@@ -33,6 +34,9 @@ class FileListModel final : public QAbstractTableModel {
     void AllRowsChanged();
 
   private:
+    // "Verified", or "Damaged: JPEG ends at row 412 of 768".
+    QString ContentText(const FileInfo& f) const;
+
     Catalogue& catalogue_;
     const Texts& texts_;
     bool cleared_ = false;

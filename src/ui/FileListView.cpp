@@ -121,8 +121,8 @@ void FileListView::resizeEvent(QResizeEvent* event) {
 void FileListView::FitFillColumn() {
     if (!model() || model()->columnCount() <= kColFill) return;
     QHeaderView* h = horizontalHeader();
-    std::array<int, 6> named{};
-    for (int i = 0; i < 6; ++i)
+    std::array<int, kColFill> named{};
+    for (int i = 0; i < kColFill; ++i)
         named[static_cast<std::size_t>(i)] = h->sectionSize(i);
     const int rowsHeight = model()->rowCount() * verticalHeader()->defaultSectionSize();
     const bool overflow = rowsHeight > viewport()->height();

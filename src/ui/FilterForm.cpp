@@ -63,6 +63,7 @@ T_filterForm::T_filterForm(Ttool& window, Session& session)
     kb_ = new QLabel(this);
     overwritten_ = new QCheckBox(this);
     temporary_ = new QCheckBox(this);
+    damaged_ = new QCheckBox(this);
     set_ = new QPushButton(this);
     cancel_ = new QPushButton(this);
     clear_ = new QPushButton(this);
@@ -79,6 +80,7 @@ T_filterForm::T_filterForm(Ttool& window, Session& session)
     named(size_, "SizeDBAdvSpinEdit");
     named(overwritten_, "OverwrittenHTMLCheckBox");
     named(temporary_, "TemporaryHTMLCheckBox");
+    named(damaged_, "DamagedCheckBox");
     named(set_, "tbSet");
     named(cancel_, "tbCancel");
     named(clear_, "tbClear");
@@ -103,12 +105,13 @@ T_filterForm::T_filterForm(Ttool& window, Session& session)
     grid->addLayout(sizeRow, 4, 3);
     grid->addWidget(overwritten_, 5, 0, 1, 4);
     grid->addWidget(temporary_, 6, 0, 1, 4);
+    grid->addWidget(damaged_, 7, 0, 1, 4);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(clear_);
     buttons->addStretch(1);
     buttons->addWidget(set_);
     buttons->addWidget(cancel_);
-    grid->addLayout(buttons, 7, 0, 1, 4);
+    grid->addLayout(buttons, 8, 0, 1, 4);
     set_->setDefault(true);
     set_->setAutoDefault(true);
 
@@ -146,6 +149,7 @@ void T_filterForm::SetCaptions() {
     kb_->setText(t(msg::FilterKb));
     overwritten_->setText(t(msg::FilterHideOverwritten));
     temporary_->setText(t(msg::FilterHideTemporary));
+    damaged_->setText(t(msg::HideDamagedFiles));
     set_->setText(t(msg::FilterSet));
     cancel_->setText(t(msg::ButtonCancel));
     clear_->setText(t(msg::FilterClear));
@@ -183,6 +187,7 @@ void T_filterForm::ShowControls(const FilterFormState& s) {
     size_->setValue(s.sizeKb);
     overwritten_->setChecked(s.hideOverwritten);
     temporary_->setChecked(s.hideTemporary);
+    damaged_->setChecked(s.hideDamaged);
     EnableControls();
 }
 
@@ -211,6 +216,7 @@ FilterFormState T_filterForm::ReadControls() const {
     s.sizeKb = size_->value();
     s.hideOverwritten = overwritten_->isChecked();
     s.hideTemporary = temporary_->isChecked();
+    s.hideDamaged = damaged_->isChecked();
     return s;
 }
 

@@ -66,6 +66,7 @@ class T_filterForm final : public QDialog {
     QLabel* kb_ = nullptr;
     QCheckBox* overwritten_ = nullptr;
     QCheckBox* temporary_ = nullptr;
+    QCheckBox* damaged_ = nullptr;
     QPushButton* set_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QPushButton* clear_ = nullptr;

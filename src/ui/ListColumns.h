@@ -1,6 +1,6 @@
 #pragma once
-// Columns of the found-file list: six named ones, then an unnamed one that takes the
-// width left over.
+// Columns of the found-file list: seven named ones (the last, what the content check
+// found, is ours), then an unnamed one that takes the width left over.
 
 #include <array>
 
@@ -13,6 +13,7 @@ enum ListColumn : int {
     kColSize,
     kColCreated,
     kColModified,
+    kColContent,
     kColFill,
     kColumnCount
 };
@@ -20,12 +21,12 @@ enum ListColumn : int {
 inline constexpr int kMinNameWidth = 80; // "Filename" and "Path" (cw0, cw1)
 inline constexpr int kDefaultNameWidth = 200;
 inline constexpr int kDefaultPathWidth = 200;
-inline constexpr std::array<int, 4> kFixedWidths{75, 75, 110, 115}; // Status .. Date Modified
+inline constexpr std::array<int, 5> kFixedWidths{75, 75, 110, 115, 110}; // Status .. Content
 inline constexpr int kScrollBarAllowance = 20;
 
 // Width of the last column: the client width less the named columns and, when the rows
 // do not fit vertically, the scroll bar; never below 0.
-inline int FillColumnWidth(int clientWidth, const std::array<int, 6>& named, bool rowsOverflow) {
+inline int FillColumnWidth(int clientWidth, const std::array<int, kColFill>& named, bool rowsOverflow) {
     int rest = clientWidth - (rowsOverflow ? kScrollBarAllowance : 0);
     for (int w : named)
         rest -= w;

@@ -2,6 +2,8 @@
 
 #include <QLabel>
 #include <QPixmap>
+#include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -56,13 +58,18 @@ QSize PreviewPane::PictureSize() const {
 }
 
 int PreviewPane::AvailableWidth() const {
-    return std::max(viewport()->width() - kPaneMargin, 1);
+    // As if the vertical scroll bar were there: a long text that brings it must not need
+    // another preview at a narrower width.
+    const QScrollBar* bar = verticalScrollBar();
+    const int barWidth =
+        bar->isVisible() ? 0 : style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar);
+    return std::max(viewport()->width() - barWidth - kPaneMargin, 1);
 }
 
 void PreviewPane::resizeEvent(QResizeEvent* event) {
-    const int before = viewport()->width();
+    const int before = AvailableWidth();
     QScrollArea::resizeEvent(event);
-    if (viewport()->width() != before) emit Resized();
+    if (AvailableWidth() != before) emit Resized();
 }
 
 } // namespace dorvane::ui

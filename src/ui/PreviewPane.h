@@ -18,7 +18,7 @@ class PreviewPane final : public QScrollArea {
     void ShowImage(const QImage& image);
     QString Message() const;
     QSize PictureSize() const;
-    // The width a preview may use: the pane's less 30 pixels.
+    // The width a preview may use: the pane's less 30 pixels and its vertical scroll bar.
     int AvailableWidth() const;
 
   signals:

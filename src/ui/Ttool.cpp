@@ -78,6 +78,11 @@ Ttool::Ttool(Session& session, TtoolOptions options, QWidget* parent)
       readers_(DefaultReaders()), driver_(session, *this, DefaultAnalysers()),
       preview_(methods_, session.texts), classifier_(typeTable_) {
     RegisterStandardMethods(methods_, QtThumbnails());
+    preview_.onFailure = [this](const std::string& what) {
+        session_.Log(
+            session_.Msg(msg::ErrorWithText, what.empty() ? session_.Msg(msg::UnknownException) : what),
+            LogKind::Error);
+    };
     methods_.SetAdminMode(options_.admin);
     session_.settings.adminMode = options_.admin;
     typeTable_.LoadFromTexts(session_.texts);
@@ -129,6 +134,11 @@ Ttool::Ttool(Session& session, TtoolOptions options, QWidget* parent)
 }
 
 Ttool::~Ttool() {
+    // The base class still destroys the children, which send signals meanwhile (the list
+    // losing the focus): this window, half gone by then, no longer hears them.
+    for (QObject* child : findChildren<QObject*>())
+        child->disconnect(this);
+    CancelPreview();
     session_.processMessages = nullptr;
     session_.catalogue.onSelectAllChanged = nullptr;
     session_.SetView(nullptr);

@@ -10,9 +10,11 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 
+#include "app/PreviewWorker.h"
 #include "app/Recovery.h"
 #include "app/ScanDriver.h"
 #include "app/Settings.h"
@@ -103,7 +105,11 @@ class Ttool final : public QMainWindow, private ScanView, private ScanWindow, pr
     void RunOneOffScan(OneOffKind kind);
     void TakeQueuedFolders(); // a second start handed folders over
     void ShowView(std::int32_t folderId, char driveLetter, std::uint32_t typeCode);
+    // Reads the row's file on the preview thread; the pane shows it when the read is done
+    // (a newer request supersedes an older one).
     void PreviewRow(int row, bool hex);
+    // A preview is being read, or its result has not been shown yet.
+    bool PreviewPending() const;
     void ReadFirstSectors();
     void DevicesArrived(const QStringList& names);
     void DevicesRemoved(const QStringList& names);
@@ -174,8 +180,9 @@ class Ttool final : public QMainWindow, private ScanView, private ScanWindow, pr
     // ScanWindow
     void EnterBusy() override;
     void LeaveBusy() override;
-    void AddDriveNode(const DriveInfo& drive) override;
-    void BuildFolderTree(const DriveInfo& drive, const std::vector<FolderInfo>& folders) override;
+    void AddDriveNode(std::size_t index, const DriveInfo& drive) override;
+    void BuildFolderTree(std::size_t index, const DriveInfo& drive,
+                         const std::vector<FolderInfo>& folders) override;
     void ScanSucceeded() override;
     void ShowBalloon(const std::string& title, const std::string& text) override;
     // RecoveryPrompts
@@ -183,7 +190,6 @@ class Ttool final : public QMainWindow, private ScanView, private ScanWindow, pr
     void Warn(const std::string& text, const std::string& caption) override;
     void ShowProgressPanel(bool shown) override;
     void RecordChanged(std::size_t pos) override;
-    void ProcessMessages() override;
 
     // Building the window.
     QWidget* BuildHeader();
@@ -207,6 +213,10 @@ class Ttool final : public QMainWindow, private ScanView, private ScanWindow, pr
     void RebuildView();
     void ChangeFileName();
     void HexToggled(bool on);
+    // On this thread: logs what the preview thread met and shows the latest result.
+    Q_INVOKABLE void ShowPreviewResult();
+    // Drops every preview asked for and waits for the preview thread to be idle.
+    void CancelPreview();
     void ApplyTargetRules();
     void ShowStatusPanel();
 
@@ -278,6 +288,23 @@ class Ttool final : public QMainWindow, private ScanView, private ScanWindow, pr
     std::optional<int> lastFocused_;
     QString pickedFolder_;
     std::array<bool, 5> dialogShowing_{};
+
+    // What the preview thread read for request serial, handed over under previewMutex_.
+    struct PreviewRead {
+        std::uint64_t serial = 0;
+        int code = 0;
+        std::string goneText; // "the drive is no longer there", when it is not
+        std::vector<std::uint8_t> content;
+        std::string name;
+        int width = 0;
+        bool hex = false;
+        std::vector<std::pair<std::string, LogKind>> lines;
+    };
+    std::uint64_t previewSerial_ = 0; // of the latest request
+    mutable std::mutex previewMutex_;
+    std::optional<PreviewRead> previewRead_;
+    // Last, so it stops (and its jobs stop using this window) before anything else goes.
+    PreviewWorker previewWorker_;
 };
 
 } // namespace dorvane::ui

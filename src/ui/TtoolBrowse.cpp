@@ -124,27 +124,99 @@ void Ttool::SelectionChanged() {
     PreviewRow(*row, hexBox_->isChecked());
 }
 
+namespace {
+
+// Keeps the lines a preview's read logs on the preview thread, for the window to write.
+class KeptLines final : public ScanView {
+  public:
+    void LogLine(const std::string& text, LogKind kind, bool) override { lines.emplace_back(text, kind); }
+    void LogStatus(const std::string&) override {}
+    void SetProgress(int) override {}
+    std::vector<std::pair<std::string, LogKind>> lines;
+};
+
+} // namespace
+
 void Ttool::PreviewRow(int row, bool hex) {
+    if (Busy()) return;
     const FileInfo* f = session_.catalogue.RowRecord(static_cast<std::size_t>(row));
     if (!f) return;
     previewPane_->Clear();
     bottom_->setCurrentWidget(previewPane_);
     previewPane_->ShowMessage(T(msg::GeneratingPreview));
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    target_.Clear();
-    const auto read = [this](const FileInfo& file, DataSink& sink) {
-        ScanContext ctx = session_.MakeContext(file.DriveIndex, session_.Reporter());
-        return ctx.source ? readers_.Read(ctx, file, sink, false) : 0;
-    };
-    int code = kPreviewCorrupt;
-    try {
-        code = preview_.PreviewFile(*f, read, target_, previewPane_->AvailableWidth(), hex);
-    } catch (...) {
-        code = kPreviewCorrupt;
+    // The thread reads a copy of the record, from the catalogue's own drive taken here.
+    session_.DriveOf(f->DriveIndex);
+    const std::uint64_t serial = ++previewSerial_;
+    const int width = previewPane_->AvailableWidth();
+    previewWorker_.Submit(
+        [this, file = *f, serial, width, hex, inputs = session_.Inputs()](const std::atomic<bool>& stop) {
+            PreviewRead out;
+            out.serial = serial;
+            out.name = file.Name;
+            out.width = width;
+            out.hex = hex;
+            KeptLines log;
+            const auto read = [&](const FileInfo& record, DataSink& sink) {
+                ScanContext ctx = session_.MakeContext(record.DriveIndex, log, inputs, stop);
+                if (!ctx.source) {
+                    if (ctx.catalogueDrive && ctx.catalogueDrive->gone)
+                        out.goneText = session_.Msg(msg::DriveNoLongerThere, Session::DriveName(ctx.drive));
+                    return static_cast<int>(kReadDiskOpen);
+                }
+                return readers_.Read(ctx, record, sink, false);
+            };
+            out.code = TPreview::ReadContent(file, read, out.content, [&](const std::string& what) {
+                log.LogLine(session_.Msg(msg::ErrorWithText,
+                                         what.empty() ? session_.Msg(msg::UnknownException) : what),
+                            LogKind::Error, false);
+            });
+            out.lines = std::move(log.lines);
+            {
+                std::lock_guard lock(previewMutex_);
+                previewRead_ = std::move(out);
+            }
+            // By name: Qt makes the event, and nothing of this thread's goes with it.
+            QMetaObject::invokeMethod(this, "ShowPreviewResult", Qt::QueuedConnection);
+        });
+}
+
+bool Ttool::PreviewPending() const {
+    if (previewWorker_.Busy()) return true;
+    std::lock_guard lock(previewMutex_);
+    return previewRead_.has_value();
+}
+
+void Ttool::CancelPreview() {
+    ++previewSerial_;
+    previewWorker_.Cancel();
+    std::lock_guard lock(previewMutex_);
+    previewRead_.reset();
+}
+
+void Ttool::ShowPreviewResult() {
+    std::optional<PreviewRead> done;
+    {
+        std::lock_guard lock(previewMutex_);
+        done.swap(previewRead_);
     }
+    if (!done || done->serial != previewSerial_ || Busy()) return; // a newer request or a scan came since
+    for (const auto& [text, kind] : done->lines)
+        session_.Log(text, kind);
+    int code = done->code;
+    if (code == kPreviewShown) {
+        target_.Clear();
+        const std::size_t dot = done->name.rfind('.');
+        const std::string_view extension =
+            dot == std::string::npos ? std::string_view{} : std::string_view(done->name).substr(dot);
+        code = preview_.PreviewContent(done->content, extension, target_, done->width, done->hex);
+    }
+    // The lines above brought the log forward; previewing shows the pane again.
+    bottom_->setCurrentWidget(previewPane_);
     if (code == kPreviewShown) {
         previewPane_->ShowMessage(QString());
         previewPane_->ShowImage(target_.Image());
+    } else if (!done->goneText.empty()) {
+        previewPane_->ShowMessage(QString::fromStdString(done->goneText));
     } else {
         previewPane_->ShowMessage(T(msg::PreviewResultBase + code));
     }

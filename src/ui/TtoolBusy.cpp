@@ -71,6 +71,8 @@ void Ttool::SetLinksEnabled(bool enabled, bool cleanDriveToo) {
 }
 
 void Ttool::EnterBusy() {
+    // The scan empties the catalogue a preview may be reading from.
+    CancelPreview();
     status_->ShowProgressPanel(true);
     ShowStatusPanel();
     SetLinksEnabled(false, true);
@@ -114,19 +116,18 @@ void Ttool::LeaveBusy() {
     BuildDriveTree(false);
 }
 
-void Ttool::AddDriveNode(const DriveInfo& drive) {
+void Ttool::AddDriveNode(std::size_t index, const DriveInfo& drive) {
     if (folderTree_->topLevelItemCount() == 0) ResetRoot(*folderTree_, session_.texts);
-    const auto index = static_cast<std::size_t>(&drive - session_.drives.data());
     ui::AddDriveNode(*folderTree_->topLevelItem(0), drive, index);
 }
 
-void Ttool::BuildFolderTree(const DriveInfo& drive, const std::vector<FolderInfo>& folders) {
+void Ttool::BuildFolderTree(std::size_t index, const DriveInfo& drive,
+                            const std::vector<FolderInfo>& folders) {
     QTreeWidgetItem* root = folderTree_->topLevelItem(0);
     if (!root) return;
-    const auto index = static_cast<qlonglong>(&drive - session_.drives.data());
     for (int i = root->childCount() - 1; i >= 0; --i) {
         QTreeWidgetItem* node = root->child(i);
-        if (node->data(0, kRoleValue).toLongLong() == index) {
+        if (node->data(0, kRoleValue).toLongLong() == static_cast<qlonglong>(index)) {
             AddFolderSubtree(*node, folders, drive.Letter);
             return;
         }
@@ -177,6 +178,8 @@ void Ttool::StartRecovery() {
 }
 
 void Ttool::EnterRecoveryBusy() {
+    // One worker reads the drives at a time.
+    CancelPreview();
     SetLinksEnabled(false, false);
     nav_->setItemEnabled(0, false);
     list_->setEnabled(false);
@@ -246,10 +249,6 @@ void Ttool::ShowProgressPanel(bool shown) {
 
 void Ttool::RecordChanged(std::size_t) {
     model_->AllRowsChanged();
-}
-
-void Ttool::ProcessMessages() {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 } // namespace dorvane::ui

@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "app/ScanThread.h"
 #include "app/Session.h"
 #include "app/TargetFolder.h"
 #include "base/MessageIds.h"
@@ -230,16 +231,10 @@ void Ttool::DevicesRemoved(const QStringList& names) {
         session_.Log(session_.Msg(msg::DriveRemoved, n.toStdString()));
         pendingDevices_.erase(n.toStdString());
     }
-    if (Busy()) {
-        for (const QString& n : names)
-            for (const auto& d : session_.drives)
-                if (SameDevice(d, n.toStdString()) && d.Letter != '?') {
-                    session_.catalogue.RemoveDrive(session_.drives, d.Letter);
-                    break;
-                }
-    } else {
-        driver_.RefreshDrives();
-    }
+    // A scan or recovery reads its own copy of the drives, never the list, so the list is
+    // read again at once; the catalogue's drives that left it are marked gone and their
+    // files leave every view.
+    driver_.RefreshDrives();
     BuildDriveTree(false);
     if (!model_->Cleared()) RebuildView();
 }
@@ -301,15 +296,25 @@ void Ttool::ReadFirstSectors() {
     QStringList names;
     for (int i = 0; i + 1 < filters.size(); i += 2)
         names << filters[i];
-    for (std::size_t i = 0; i < session_.drives.size(); ++i) {
-        const DriveInfo& d = session_.drives[i];
-        if (!d.Selected) continue;
-        ScanContext ctx = session_.MakeContext(i, session_.Reporter());
-        if (!ctx.source) continue;
-        std::vector<std::uint8_t> sector(kBootSectorBytes);
-        const SourceRead r = ctx.source->Read(sector.data(), sector.size(), 0);
-        sector.resize(static_cast<std::size_t>(std::min<std::uint64_t>(r.bytes, sector.size())));
-        const std::string letter(1, static_cast<char>(std::toupper(static_cast<unsigned char>(d.Letter))));
+    // The sectors are read on the scan thread, the window answering its reports meanwhile.
+    std::vector<std::pair<char, std::vector<std::uint8_t>>> sectors;
+    std::vector<DriveInfo> checked;
+    for (const DriveInfo& d : session_.drives)
+        if (d.Selected) checked.push_back(d);
+    TScanThread reader(session_, [&](ScanView& reporter) {
+        for (const DriveInfo& d : checked) {
+            const std::shared_ptr<ByteSource> source = OpenDriveSource(d, reporter, session_.texts);
+            if (!source) continue;
+            std::vector<std::uint8_t> sector(kBootSectorBytes);
+            const SourceRead r = source->Read(sector.data(), sector.size(), 0);
+            sector.resize(static_cast<std::size_t>(std::min<std::uint64_t>(r.bytes, sector.size())));
+            sectors.emplace_back(d.Letter, std::move(sector));
+        }
+        return 1;
+    });
+    reader.Run();
+    for (const auto& [driveLetter, sector] : sectors) {
+        const std::string letter(1, static_cast<char>(std::toupper(static_cast<unsigned char>(driveLetter))));
         const auto target = asker_->SaveFile(T(msg::BootSectorFileName, letter), names);
         if (!target) continue;
         // The extension comes from the chosen filter.

@@ -128,6 +128,7 @@ bool FilterTest::operator()(const FileInfo& f) const {
         if (x.SizeMode == kFilterAtLeast ? !(f.Size > x.SizeLimit) : !(f.Size < x.SizeLimit)) return false;
     }
     if (x.HideOverwritten && f.Condition == 0) return false;
+    if (x.HideDamaged && f.Content == ContentState::Damaged) return false;
     if (x.HideTemporary) {
         if (NameLooksTemporary(f.Name) || FolderLooksTemporary(f)) return false;
     }

@@ -32,8 +32,9 @@ struct TCustomFilter {
     std::int64_t SizeLimit = 0; // bytes: kilobytes entered times 1024
     bool HideOverwritten = false;
     bool HideTemporary = false;
+    bool HideDamaged = false; // hide files whose content check failed
 
-    bool On() const { return NameOn || DateOn || SizeOn || HideOverwritten || HideTemporary; }
+    bool On() const { return NameOn || DateOn || SizeOn || HideOverwritten || HideTemporary || HideDamaged; }
 };
 
 // The filter test, prepared once per list build: drive letters and the upper-cased name

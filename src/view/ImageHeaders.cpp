@@ -2,43 +2,20 @@
 
 #include <cstdlib>
 
-#include "view/BigEndian.h"
 #include "base/ByteReader.h"
+#include "content/BmpHeader.h"
+#include "view/BigEndian.h"
 
 namespace dorvane {
 namespace {
 
 constexpr std::uint8_t kJpegBaselineFrame = 0xC0;
-constexpr std::uint32_t kBmpCoreHeader = 12;
 constexpr std::uint32_t kBmpUncompressed = 0;
 
-struct BmpHeader {
-    PixelSize size;
-    std::uint32_t pixelOffset = 0;
-    std::uint32_t bitsPerPixel = 0;
-    std::uint32_t compression = 0;
-};
-
-std::optional<BmpHeader> ReadBmpHeader(std::span<const std::uint8_t> content) {
-    const ByteReader r(content);
-    if (r.size() < 14 || r.u8(0) != 'B' || r.u8(1) != 'M') return {};
-    BmpHeader h;
-    h.pixelOffset = r.u32(10);
-    std::uint32_t headerSize = 0;
-    if (!r.tryU32(14, headerSize)) return {};
-    if (headerSize == kBmpCoreHeader) {
-        if (!r.has(14, kBmpCoreHeader)) return {};
-        h.size = {r.u16(18), r.u16(20)};
-        h.bitsPerPixel = r.u16(24);
-        return h;
-    }
-    if (headerSize < 40 || !r.has(14, 40)) return {};
-    const std::int64_t width = r.i32(18);
-    const std::int64_t height = r.i32(22); // negative: rows stored top-down
-    if (width < 0) return {};
-    h.size = {width, std::llabs(height)};
-    h.bitsPerPixel = r.u16(28);
-    h.compression = r.u32(30);
+// The header in any of its forms; a negative width is no picture.
+std::optional<BmpHeader> ReadBmp(std::span<const std::uint8_t> content) {
+    const auto h = ReadBmpHeader(ByteReader(content));
+    if (!h || h->width < 0) return {};
     return h;
 }
 
@@ -79,7 +56,7 @@ std::optional<PixelSize> GifSize(std::span<const std::uint8_t> content) {
 }
 
 std::optional<PixelSize> BmpSize(std::span<const std::uint8_t> content) {
-    if (const auto h = ReadBmpHeader(content)) return h->size;
+    if (const auto h = ReadBmp(content)) return PixelSize{h->width, std::llabs(h->height)};
     return {};
 }
 
@@ -98,10 +75,11 @@ bool PictureFits(std::string_view format, std::span<const std::uint8_t> content)
     if (size->width > kMaxPreviewPixels || size->height > kMaxPreviewPixels) return false;
     if (size->width * size->height > kMaxPreviewPixels) return false;
     if (format != "BMP") return true;
-    const auto h = ReadBmpHeader(content);
+    const auto h = ReadBmp(content);
     if (!h || h->compression != kBmpUncompressed) return true;
-    if (h->bitsPerPixel == 0 || h->bitsPerPixel > 32) return true;
-    const std::int64_t rowBytes = (size->width * h->bitsPerPixel + 31) / 32 * 4;
+    const auto row = BmpRowBytes(*h);
+    if (!row || h->bitsPerPixel > 32) return true;
+    const std::int64_t rowBytes = static_cast<std::int64_t>(*row);
     const std::int64_t end = static_cast<std::int64_t>(h->pixelOffset) + rowBytes * size->height;
     return end <= static_cast<std::int64_t>(content.size());
 }

@@ -1,5 +1,7 @@
 #include "view/PreviewRequest.h"
 
+#include <exception>
+
 #include "engine/FileInfo.h"
 #include "engine/MemorySink.h"
 
@@ -25,24 +27,35 @@ std::int64_t TPreview::SizeLimit(const FileInfo& file) {
     return file.DriveLetter == kFloppyLetter ? kFloppyPreviewLimit : kPreviewLimit;
 }
 
-int TPreview::PreviewFile(const FileInfo& file, const ContentReader& read, PreviewTarget& target, int width,
-                          bool hex) {
-    if (busy_) return kPreviewShown;
+int TPreview::ReadContent(const FileInfo& file, const ContentReader& read, std::vector<std::uint8_t>& content,
+                          const FailureHook& failed) {
+    content.clear();
     const std::int64_t limit = SizeLimit(file);
     if (file.Size == 0) return kPreviewEmpty;
     if (file.Size > limit) return kPreviewTooLarge;
+    // The sink keeps at most the limit, whatever a damaged record makes its reader deliver.
+    MemorySink sink(static_cast<std::size_t>(limit));
+    try {
+        if (read) read(file, sink);
+    } catch (const std::exception& e) {
+        if (failed) failed(e.what());
+    } catch (...) {
+        if (failed) failed({});
+    }
+    content = sink.Take();
+    return content.empty() ? kPreviewReadError : kPreviewShown;
+}
+
+int TPreview::PreviewFile(const FileInfo& file, const ContentReader& read, PreviewTarget& target, int width,
+                          bool hex) {
+    if (busy_) return kPreviewShown;
     std::vector<std::uint8_t> content;
+    int code = kPreviewShown;
     {
         BusyGuard guard(busy_);
-        // The sink keeps at most the limit, whatever a damaged record makes its reader deliver.
-        MemorySink sink(static_cast<std::size_t>(limit));
-        try {
-            if (read) read(file, sink);
-        } catch (...) {
-        }
-        content = sink.Take();
+        code = ReadContent(file, read, content, onFailure);
     }
-    if (content.empty()) return kPreviewReadError;
+    if (code != kPreviewShown) return code;
     return PreviewContent(content, ExtensionOf(file.Name), target, width, hex);
 }
 
@@ -60,7 +73,11 @@ int TPreview::PreviewContent(std::span<const std::uint8_t> content, std::string_
     area.renderer = renderer;
     try {
         renderer(target, area);
+    } catch (const std::exception& e) {
+        if (onFailure) onFailure(e.what());
+        return kPreviewCorrupt;
     } catch (...) {
+        if (onFailure) onFailure({});
         return kPreviewCorrupt;
     }
     return kPreviewShown;

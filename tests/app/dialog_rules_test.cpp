@@ -216,6 +216,7 @@ TEST(FilterFormRules, LoadShowsNeutralValuesForTestsThatAreOff) {
     f.SizeMode = kFilterAtMost;
     f.SizeLimit = 100 * 1024;
     f.HideTemporary = true;
+    f.HideDamaged = true;
     const double today = 46000.75;
     FilterFormState s = LoadFilterForm(f, today);
     EXPECT_FALSE(s.NameEnabled() || s.DateEnabled() || s.SizeEnabled());
@@ -226,6 +227,10 @@ TEST(FilterFormRules, LoadShowsNeutralValuesForTestsThatAreOff) {
     EXPECT_EQ(s.sizeMode, 0);
     EXPECT_EQ(s.sizeKb, 0);
     EXPECT_TRUE(s.hideTemporary);
+    EXPECT_TRUE(s.hideDamaged);
+    EXPECT_TRUE(StoreFilterForm(s).HideDamaged);
+    ClearFilterForm(s);
+    EXPECT_FALSE(s.hideDamaged);
 
     f.NameOn = f.DateOn = f.SizeOn = true;
     f.DateTo = 45010;

@@ -69,14 +69,10 @@ class Prompts final : public RecoveryPrompts {
     }
     void ShowProgressPanel(bool shown) override { panel.push_back(shown); }
     void RecordChanged(std::size_t pos) override { changed.push_back(pos); }
-    void ProcessMessages() override {
-        if (onMessages) onMessages();
-    }
     bool answer = false;
     std::vector<std::string> asked, warned;
     std::vector<bool> panel;
     std::vector<std::size_t> changed;
-    std::function<void()> onMessages;
 };
 
 class RecoveryTest : public ::testing::Test {
@@ -282,6 +278,9 @@ TEST_F(RecoveryTest, UnknownSourceAndVanishedDrive) {
     EXPECT_EQ(run.RecoverOne(gone, true), kReadDiskOpen);
     hook = [](const FileInfo&, DataSink&) -> int { throw std::runtime_error("reader bug"); };
     EXPECT_EQ(run.RecoverOne(Add("t.bin", "D:\\", 1), true), kReadVolumeError);
+    // The reader's failure keeps its text, then the outcome line.
+    EXPECT_THAT(view.errors, Contains("Error: reader bug"));
+    EXPECT_EQ(view.lines.back(), "Error: Read Error: " + (Out() / "t.bin").string());
 }
 
 TEST_F(RecoveryTest, CreationErrorGivesCode4AndNoReaderRuns) {
@@ -495,13 +494,15 @@ TEST_F(RecoveryTest, BarMovesWhileALargeFileIsWritten) {
             if (!sink.Write(chunk.data(), chunk.size())) return kReadWriteFailed;
         return kReadOk;
     };
-    int messages = 0;
-    prompts.onMessages = [&] { ++messages; };
+    // The files are written on the scan thread; this thread turns its events meanwhile.
+    int turns = 0;
+    session.processMessages = [&] { ++turns; };
     Run().RecoverChecked();
-    // Within each file the bar follows the bytes written; after each file it is set again.
+    // Within each file the bar follows the bytes written (a value the bar already shows
+    // stays on the worker); at the end it is set to 100.
     EXPECT_THAT(view.progress,
-                ElementsAre(0, 6, 12, 18, 25, 31, 37, 43, 50, 50, 56, 62, 68, 75, 81, 87, 93, 100, 100, 100));
-    EXPECT_EQ(messages, 16 + 2);
+                ElementsAre(0, 6, 12, 18, 25, 31, 37, 43, 50, 56, 62, 68, 75, 81, 87, 93, 100, 100));
+    EXPECT_GE(turns, 16);
     EXPECT_EQ(fs::file_size(Out() / "large.bin"), static_cast<std::uintmax_t>(kSize));
 }
 

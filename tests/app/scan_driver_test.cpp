@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <stdexcept>
 #include <thread>
 
@@ -53,8 +55,8 @@ TEST(ChooseAnalyser, FirstRuleThatApplies) {
 class ScanDriverTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        const std::string a = test::FixtureImage("demo.img", tmp.path());
-        const std::string b = test::FixtureImage("fat12.img", tmp.path());
+        a = test::FixtureImage("demo.img", tmp.path());
+        b = test::FixtureImage("fat12.img", tmp.path());
         ASSERT_FALSE(a.empty());
         ASSERT_FALSE(b.empty());
         session.driveSources.Devices = false;
@@ -78,6 +80,7 @@ class ScanDriverTest : public ::testing::Test {
     std::string Msg(int m, const std::string& arg = {}) { return session.Msg(m, arg); }
 
     test::TempDir tmp;
+    std::string a, b; // the images of drives C and D
     Session session;
     test::RecordingView view;
     ScanWindow window;
@@ -105,7 +108,12 @@ TEST_F(ScanDriverTest, AnalyserThatThrowsIsAnUnreadableDrive) {
     set.FatDefault = [](ScanContext&) -> int { throw std::runtime_error("boom"); };
     ScanDriver driver(session, window, set);
     driver.StartOrStopScan();
-    EXPECT_TRUE(view.Has(Msg(msg::DriveIoError)));
+    // The failure keeps its text, then the drive's line as for any unreadable drive.
+    const std::vector<std::string> drive = {Msg(msg::ScanDrive, "C:\\"), "Error: boom",
+                                            Msg(msg::DriveIoError)};
+    EXPECT_TRUE(std::search(view.lines.begin(), view.lines.end(), drive.begin(), drive.end(),
+                            [](const auto& line, const std::string& t) { return line.text == t; }) !=
+                view.lines.end());
     EXPECT_TRUE(view.Has(Msg(msg::NoDrivesToScan)));
     EXPECT_EQ(view.lines.back().kind, LogKind::Error);
 }
@@ -150,6 +158,25 @@ TEST_F(ScanDriverTest, StopBeforeTheFirstDriveIsNoMissingDrive) {
     EXPECT_EQ(calls, 0);
     EXPECT_FALSE(view.Has(Msg(msg::NoDrivesToScan)));
     EXPECT_TRUE(view.Has(Msg(msg::ScanComplete, "0")));
+}
+
+// The window reads the drive list again while the first drive is scanned, and the second
+// drive's image is gone by then: its scan says so and reads nothing; the first is listed.
+TEST_F(ScanDriverTest, ADriveThatLeavesDuringTheScanIsNotRead) {
+    view.onStatus = [&](const std::string&) {
+        std::filesystem::remove(b);
+        session.EnumerateDrives();
+    };
+    AnalyserSet set;
+    set.FatDefault = AddOne;
+    ScanDriver driver(session, window, set);
+    driver.StartOrStopScan();
+    EXPECT_EQ(session.drives.size(), 1u);
+    EXPECT_TRUE(session.catalogue.DriveGone(1));
+    EXPECT_TRUE(view.Has(Msg(msg::DriveNoLongerThere, "D:\\ (" + b + ")")));
+    EXPECT_TRUE(view.Has(Msg(msg::EndScanDrive, "C:\\")));
+    EXPECT_EQ(session.catalogue.Count(), 1u);
+    EXPECT_EQ(driver.FailedDrives(), 1);
 }
 
 TEST_F(ScanDriverTest, MissingAnalyserSaysSoAndScansNothing) {
@@ -218,6 +245,25 @@ TEST(ScanThread, WaitingThreadPumpsItsEvents) {
     EXPECT_TRUE(pumpedOnWaiter);
     ASSERT_EQ(view.lines.size(), 2u);
     EXPECT_EQ(view.lines[1].text, "second");
+}
+
+// What the worker hands to the window runs on the waiting thread while the worker waits.
+TEST(ScanThread, SynchronizeRunsOnTheWaitingThread) {
+    Session session;
+    test::RecordingView view;
+    session.SetView(&view);
+    const auto waiting = std::this_thread::get_id();
+    std::thread::id ranOn;
+    int value = 0;
+    TScanThread thread(session, [&](ScanView& reporter) {
+        static_cast<TScanThread&>(reporter).Synchronize([&] {
+            ranOn = std::this_thread::get_id();
+            value = 1;
+        });
+        return value + 1; // what the action did is seen by the worker
+    });
+    EXPECT_EQ(thread.Run(), 2);
+    EXPECT_EQ(ranOn, waiting);
 }
 
 } // namespace

@@ -81,8 +81,7 @@ TEST(SmartScanFixture, FormattedFat32GivesItsDeletedFilesBackAndPassesOverLiveOn
         EXPECT_EQ(f.Source, kSourceCarved);
         EXPECT_EQ(f.Condition, 100);
         EXPECT_TRUE(std::regex_match(f.Name, std::regex("[0-9]{8}\\.[0-9A-Z]+"))) << f.Name;
-        // A JPEG is carved to two bytes past its end-of-image marker.
-        EXPECT_EQ(f.Size, row.size + (row.Tag("type") == "jpeg" ? 2 : 0)) << row.path;
+        EXPECT_EQ(f.Size, row.size) << row.path;
         total += f.Size;
     }
     EXPECT_EQ(s.catalogue.At(0).Name.substr(0, 9), "00000001.");
@@ -101,8 +100,7 @@ TEST(SmartScanFixture, FormattedFat32GivesItsDeletedFilesBackAndPassesOverLiveOn
     for (const ManifestRow& row : rows) {
         if (row.state != "deleted") continue;
         const std::string bytes = FileBytes(out.path() / at.at(Offset(row))->Name);
-        EXPECT_EQ(test::Sha256Hex(bytes.substr(0, static_cast<std::size_t>(row.size))), row.sha256)
-            << row.path;
+        EXPECT_EQ(test::Sha256Hex(bytes), row.sha256) << row.path;
     }
 }
 

@@ -122,7 +122,7 @@ TEST(CliTimes, JsonCsvAndBodyFileSayWhichTimesAreUtc) {
         }
         const auto csv = Lines(Cli(tmp.path(), "scan -q --csv " + img).out);
         ASSERT_EQ(csv.size(), files.size() + 1);
-        EXPECT_TRUE(csv[1].ends_with(std::string(",") + c.zone)) << csv[1];
+        EXPECT_TRUE(csv[1].ends_with(std::string(",") + c.zone + ",unchecked,")) << csv[1];
 
         const CliRun body = Cli(tmp.path(), "scan -q --bodyfile " + img);
         ASSERT_EQ(body.code, 0);
@@ -149,7 +149,7 @@ TEST(CliTimes, JsonCsvAndBodyFileSayWhichTimesAreUtc) {
 }
 
 struct ReportFile {
-    std::string filename, outcome, sha256, path;
+    std::string filename, outcome, sha256, path, content;
     std::int64_t size = 0, written = 0;
     std::vector<std::array<std::int64_t, 3>> runs; // file_offset, img_offset, len
 };
@@ -169,6 +169,7 @@ std::vector<ReportFile> ReadReport(const fs::path& xml, std::string& image) {
         r.sha256 = f.find_child_by_attribute("hashdigest", "type", "sha256").child_value();
         r.path = f.child_value("recovered_path");
         r.written = std::stoll(f.child_value("bytes_written"));
+        r.content = f.child("dorvane:content").attribute("state").value();
         for (const pugi::xml_node b : f.child("byte_runs").children("byte_run"))
             r.runs.push_back({b.attribute("file_offset").as_llong(-1), b.attribute("img_offset").as_llong(-1),
                               b.attribute("len").as_llong(-1)});
@@ -226,6 +227,8 @@ TEST(CliReport, DfxmlNamesEachFileWithTheHashOfTheBytesWritten) {
         EXPECT_EQ(test::FileSha256Hex(f.path), f.sha256) << f.path;
         EXPECT_EQ(f.written, f.size);
         EXPECT_TRUE(ExpectRunsHoldTheFile(img, f));
+        // Recovery checks the content of the types it knows as it writes them.
+        EXPECT_EQ(f.content, f.filename.ends_with(".gif") ? "verified" : "unchecked") << f.filename;
     }
 
     // A report that cannot be written is told before the scan.

@@ -203,7 +203,13 @@ TEST(CliSmart, TypesChooseWhatIsCarvedAndRecoveredFilesMatchTheOriginals) {
         for (const auto& f : nlohmann::json::parse(r.out)) {
             EXPECT_EQ(f["source_name"], "carved");
             const std::string name = f["name"];
-            got.push_back(name.substr(name.find('.') + 1));
+            const std::string ext = name.substr(name.find('.') + 1);
+            got.push_back(ext);
+            // Whole files; compound files and ARJ have no check.
+            const bool checked = ext != "DOC" && ext != "XLS" && ext != "PPT" && ext != "ARJ";
+            EXPECT_EQ(f["content"], checked ? "verified" : "unchecked") << name;
+            EXPECT_TRUE(f["content_damage"].is_null()) << name;
+            EXPECT_EQ(f["condition_value"], 100) << name;
         }
         std::sort(got.begin(), got.end());
         EXPECT_EQ(got, c.extensions) << c.types;
@@ -226,6 +232,44 @@ TEST(CliSmart, TypesChooseWhatIsCarvedAndRecoveredFilesMatchTheOriginals) {
         ++files;
     }
     EXPECT_EQ(files, 3u);
+}
+
+// A picture cut short is carved, rated by the rows that decode, and can be hidden.
+TEST(CliSmart, ACutPictureIsDamagedAndCanBeHidden) {
+    test::TempDir tmp;
+    const std::string fixture = test::FixtureImage("carve_fat32.img", tmp.path());
+    ASSERT_FALSE(fixture.empty());
+    // The fixture's deleted flower.jpg (offset 828928, 32764 bytes), its second half gone.
+    std::ifstream in(fixture, std::ios::binary);
+    std::string jpeg(32764, '\0');
+    in.seekg(828928);
+    in.read(jpeg.data(), static_cast<std::streamsize>(jpeg.size()));
+    std::string image(1 << 20, '\0');
+    image.replace(4096, jpeg.size() / 2, jpeg, 0, jpeg.size() / 2);
+    // Other bytes over the rest of it, up to an end marker.
+    std::uint32_t x = 12345;
+    for (std::size_t i = 4096 + jpeg.size() / 2; i < 4096 + 20000; ++i) {
+        x = x * 1103515245u + 12345u;
+        image[i] = static_cast<char>(x >> 24);
+    }
+    image.replace(4096 + 20000, 2, "\xFF\xD9");
+    const fs::path img = tmp.path() / "cut.img";
+    std::ofstream(img, std::ios::binary) << image;
+
+    const CliRun r = Cli(tmp.path(), "scan -q --json --mode smart --types jpg " + Quote(img.string()));
+    ASSERT_EQ(r.code, 0) << r.out;
+    const auto files = nlohmann::json::parse(r.out);
+    ASSERT_EQ(files.size(), 1u) << r.out;
+    EXPECT_EQ(files[0]["content"], "damaged");
+    const std::string damage = files[0]["content_damage"];
+    EXPECT_TRUE(damage.starts_with("JPEG ") && damage.ends_with(" of 360")) << damage;
+    EXPECT_LT(files[0]["condition_value"].get<int>(), 100);
+    EXPECT_NE(
+        Cli(tmp.path(), "scan -q --mode smart --types jpg " + Quote(img.string())).out.find("Damaged: JPEG"),
+        std::string::npos);
+    EXPECT_EQ(Cli(tmp.path(), "scan -q --mode smart --types jpg --hide-damaged " + Quote(img.string())).code,
+              1)
+        << "nothing left to list";
 }
 
 TEST(CliSmart, AWholeDiskImageIsCarvedWithItsUnallocatedStretches) {
@@ -313,8 +357,9 @@ TEST(CliList, CategoriesAndGroupsOfTheFat12Fixture) {
     ASSERT_EQ(csv.code, 0);
     const auto rows = Lines(csv.out);
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_TRUE(rows[0].ends_with(",categories,group,disk_name,disk_folder,time_zone")) << rows[0];
-    EXPECT_TRUE(rows[1].ends_with(",Photos and Images,GIF graphics,,,local")) << rows[1];
+    EXPECT_TRUE(rows[0].ends_with(",categories,group,disk_name,disk_folder,time_zone,content,content_damage"))
+        << rows[0];
+    EXPECT_TRUE(rows[1].ends_with(",Photos and Images,GIF graphics,,,local,unchecked,")) << rows[1];
 }
 
 // A file the recycle bin's index named carries the name it has on the disk as well.
@@ -338,7 +383,7 @@ TEST(CliList, RecycleBinFilesKeepTheirNamesOnDisk) {
     const auto rows = Lines(csv.out);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_NE(rows[1].find(",Dc2.txt,"), std::string::npos) << rows[1];
-    EXPECT_TRUE(rows[1].ends_with(":\\RECYCLER\\S-1-5-21-7-8-9-1000\\,local")) << rows[1];
+    EXPECT_TRUE(rows[1].ends_with(":\\RECYCLER\\S-1-5-21-7-8-9-1000\\,local,unchecked,")) << rows[1];
 }
 
 // A floppy made with mkfs.fat and mtools: deleted files of known sizes and days, some

@@ -338,7 +338,8 @@ TEST(ClusterScanRaw, FindsTheNtfsRecordsAndTheOldFatEntriesNumberedAboveThem) {
         // both FAT boot sectors gone, the old root's volume label says where the data starts.
         const std::string name = row.path.substr(row.path.rfind('/') + 1);
         if (row.Has("fat") && !row.Folder() && row.size > 0 && !row.Has("lost-first-char") &&
-            !row.Has("entry-lost") && row.overwritten == "no" && fatByName.count(name)) {
+            !row.Has("entry-lost") && !row.Has("fragmented") && row.overwritten == "no" &&
+            fatByName.count(name)) {
             std::vector<std::uint8_t> bytes;
             const auto [from, to] = fatByName.equal_range(name);
             bool same = false;

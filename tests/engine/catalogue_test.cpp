@@ -371,34 +371,37 @@ TEST_F(CatalogueTest, SelectedTotalSaturatesOnAbsurdSizes) {
     EXPECT_EQ(cat.SelectedBytes(), 0);
 }
 
-TEST_F(CatalogueTest, RemoveDriveDropsItsRecordsAndShiftsLaterDrives) {
+// Records keep the drives their scan took in: a drive list read again with one drive
+// less (and the others moved up) hides that drive's records and sends no record to
+// another drive.
+TEST_F(CatalogueTest, DriveLeftTheListHidesItsRecordsOthersKeepTheirDrives) {
+    for (std::size_t i = 0; i < drives.size(); ++i) {
+        drives[i].DeviceName = std::string("/dev/sd") + static_cast<char>('a' + i);
+        cat.TakeDrive(i, drives[i]);
+    }
     Add({"c.txt", 1, 5, 0});
     Add({"d.txt", 1, 5, 1});
     Add({"e.txt", 1, 5, 2});
-    cat.RemoveDrive(drives, 'D');
-    ASSERT_EQ(drives.size(), 2u);
-    EXPECT_EQ(drives[1].Letter, 'e');
-    EXPECT_EQ(cat.At(0).DriveIndex, 0);
-    EXPECT_EQ(cat.At(1).DriveIndex, Catalogue::kDriveGone);
-    EXPECT_EQ(cat.At(2).DriveIndex, 1);
-    EXPECT_EQ(drives[cat.At(2).DriveIndex].Letter, cat.At(2).DriveLetter);
+    drives.erase(drives.begin() + 1);
+    cat.RemoveDrive(drives);
+    EXPECT_FALSE(cat.DriveGone(0));
+    EXPECT_TRUE(cat.DriveGone(1));
+    EXPECT_FALSE(cat.DriveGone(2));
+    EXPECT_EQ(cat.Drive(cat.At(2).DriveIndex)->drive.DeviceName, "/dev/sdc");
     cat.BuildView(0, 0, 0, drives);
     EXPECT_EQ(ViewNames(), (Names{"c.txt", "e.txt"}));
     cat.BuildView(5, 'd', 0, drives);
     EXPECT_TRUE(ViewNames().empty());
 
-    // A letter nobody has changes nothing; of two unlettered volumes the last goes.
-    cat.RemoveDrive(drives, 'x');
-    EXPECT_EQ(drives.size(), 2u);
-    drives.push_back(Drive('?'));
-    drives.push_back(Drive('?'));
-    Add({"q1", 1, 5, 2});
-    Add({"q2", 1, 5, 3});
-    cat.RemoveDrive(drives, '?');
-    EXPECT_EQ(drives.size(), 3u);
-    EXPECT_EQ(cat.At(3).DriveIndex, 2);
-    EXPECT_EQ(cat.At(4).DriveIndex, Catalogue::kDriveGone);
-    EXPECT_EQ(cat.At(1).DriveIndex, Catalogue::kDriveGone);
+    // A drive that comes back is still gone: its medium may be another one.
+    drives.insert(drives.begin() + 1, cat.Drive(1)->drive);
+    cat.RemoveDrive(drives);
+    EXPECT_TRUE(cat.DriveGone(1));
+    // The index that means "gone", and an emptied catalogue that lets go of its drives.
+    EXPECT_TRUE(cat.DriveGone(Catalogue::kDriveGone));
+    cat.ClearCatalogue();
+    EXPECT_EQ(cat.Drive(0), nullptr);
+    EXPECT_FALSE(cat.DriveGone(1));
 }
 
 TEST_F(CatalogueTest, SortByEachColumnBothWays) {

@@ -1,7 +1,7 @@
 // The FAT32 side of the cluster scan over real images: the table lookups and ratings
 // through the raw reader, the folder walk of a volume whose boot sector is gone or whose
-// partition is recorded one track early, the entries of a re-formatted volume found in
-// raw blocks, and the data reader of what they list.
+// partition is recorded one track early, the recognition of entries in raw blocks, and
+// the data reader of what they list.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,8 @@
 #include "engine/RawAccess.h"
 #include "fat/FatEntryScan.h"
 #include "fat/FatTestImage.h"
+#include "fat/FatUseMap.h"
+#include "fat/FoundFatRating.h"
 #include "fat/RawFatData.h"
 #include "fat/RawFatTable.h"
 #include "fat/RawFatVolume.h"
@@ -120,62 +122,6 @@ TEST(RawFatWalk, APartitionRecordedOneTrackEarlyIsFoundAndWalked) {
     ExpectWalkGivesFilesBack(s, ctx, manifest);
 }
 
-TEST(RawFatEntries, AReFormattedVolumeGivesItsFormerFilesBackByName) {
-    FatTestImage img;
-    LOAD_FAT_FIXTURE_OR_SKIP(img, "fat32_reformatted");
-    const auto manifest = test::LoadManifest("fat32_reformatted");
-    Session& s = img.Open();
-    s.settings.detectExistingFiles = true;
-    ScanContext& ctx = OpenRaw(s);
-    ASSERT_EQ(ctx.drive.Fat32Found, 1);
-    AnalyzeFat32Tables(ctx);
-    EXPECT_EQ(s.catalogue.Count(), 0u) << "the new root folder is empty";
-
-    // The surface scan's blocks of 128 sectors, from the region's start.
-    FatEntryScan scan = FatEntryScan::Begin(ctx);
-    std::vector<std::uint8_t> block(128 * 512);
-    for (std::int64_t sector = 0; sector < ctx.drive.TotalSectors; sector += 128) {
-        const std::uint64_t n =
-            static_cast<std::uint64_t>(std::min<std::int64_t>(128, ctx.drive.TotalSectors - sector));
-        const RawResult r = ctx.raw->RawReadAt(ctx.drive, block.data(), n * 512, sector * 512);
-        ASSERT_TRUE(r.ok);
-        ExamineFatEntries(ctx, scan, block.data(), static_cast<std::size_t>(r.bytes), sector);
-    }
-    EXPECT_EQ(scan.found, s.catalogue.Count());
-    std::map<std::uint32_t, const FileInfo*> byCluster;
-    for (std::size_t i = 0; i < s.catalogue.Count(); ++i) {
-        const FileInfo& f = s.catalogue.At(i);
-        EXPECT_LT(f.RecordId, 0);
-        EXPECT_EQ(f.ParentId, 0);
-        EXPECT_FALSE(byCluster.count(static_cast<std::uint32_t>(f.Location)))
-            << "one record per first cluster";
-        byCluster[static_cast<std::uint32_t>(f.Location)] = &f;
-    }
-    // Files that took over a deleted file's clusters share its first cluster.
-    std::map<std::uint32_t, int> owners;
-    for (const ManifestRow& row : manifest)
-        if (!row.Tag("clusters").empty()) ++owners[FirstCluster(row)];
-    int checked = 0;
-    for (const ManifestRow& row : manifest) {
-        if (row.Tag("clusters").empty() || owners[FirstCluster(row)] > 1) continue;
-        if (row.Folder() || row.size == 0 || row.Has("entry-lost") || row.overwritten != "no" ||
-            row.Has("fragmented") || row.Has("overlap-newer") || row.Has("overlap-older"))
-            continue;
-        SCOPED_TRACE(row.path);
-        const auto it = byCluster.find(FirstCluster(row));
-        ASSERT_NE(it, byCluster.end());
-        std::string name = test::Basename(row.path);
-        if (row.Has("lost-first-char")) name = "_" + name.substr(1);
-        EXPECT_EQ(it->second->Name, name);
-        EXPECT_EQ(it->second->Condition, 100) << "the new tables are empty";
-        test::VectorSink sink;
-        EXPECT_EQ(CopyRawFatFileData(ctx, *it->second, sink, true), kReadOk);
-        EXPECT_EQ(test::Sha256Hex(sink.bytes), row.sha256);
-        ++checked;
-    }
-    EXPECT_GT(checked, 15);
-}
-
 class RawFatTableTest : public testing::Test {
   protected:
     static constexpr std::uint32_t kFree = 60000; // a stretch the fixture never used
@@ -187,6 +133,7 @@ class RawFatTableTest : public testing::Test {
         img.SetEntry(kFree + 2, 0x2222, {0});
         img.SetEntry(kFree + 2, 0x3333, {1});
         img.SetEntry(kFree + 11, kFree + 20); // a file's second cluster, now in use
+        img.SetEntry(kFree + 51, 0x0FFFFFFF);
         Session& s = img.Open();
         ctx = &OpenRaw(s);
         ASSERT_EQ(ctx->drive.Fat32Found, 1);
@@ -245,16 +192,63 @@ TEST_F(RawFatTableTest, AnUnreadableCopyFallsBackAndNoneIsNoAnswer) {
     }
 }
 
-TEST_F(RawFatTableTest, ConditionCountsFreeAndEndClustersOnly) {
+TEST_F(RawFatTableTest, ConditionCountsFreeClustersOnly) {
     // 3 clusters from kFree + 10: the second links on (in use), the third is free.
     EXPECT_EQ(RawCondition(*ctx, kFree + 10, 3 * 512), 66);
     EXPECT_EQ(RawCondition(*ctx, kFree + 10, 0), 100);
     EXPECT_EQ(RawCondition(*ctx, kFree + 12, 2 * 512 - 1), 100);
+    // An end-of-chain value: the last cluster of a live file.
+    EXPECT_EQ(RawCondition(*ctx, kFree + 1, 512), 0);
     // Past the volume's cluster count (its total bytes in clusters) nothing counts.
     const auto last = static_cast<std::uint32_t>(ctx->drive.FatClusters);
     EXPECT_EQ(RawCondition(*ctx, last - 1, 4 * 512), 50);
     ctx->drive.FatSectorsPerCluster = 0;
     EXPECT_EQ(RawCondition(*ctx, kFree, 512), kConditionUnknown);
+}
+
+// Entries found on the surface, rated in the numbering there now and in an older one of
+// 1 KiB clusters starting a sector later (each old cluster over two of the new ones).
+TEST_F(RawFatTableTest, FoundFilesCountWhatTheTableLeavesFreeAndNoBetterClaimTook) {
+    FatUseMap use;
+    ASSERT_TRUE(use.Load(*ctx));
+    EXPECT_TRUE(use.InUse(kFree + 11));
+    EXPECT_FALSE(use.InUse(kFree)) << "copies differ, one free: free wins";
+    const DriveInfo& d = ctx->drive;
+    const FatGeometry now{d.FatDataStart, 1};
+    const FatGeometry old{d.FatDataStart + 1, 2};
+    FoundFatRater rater(*ctx, use, {now, old}, 0);
+    const double day = 43831; // 2020-01-01
+    struct Case {
+        const char* what;
+        int geometry;
+        std::int64_t first;
+        std::int64_t size;
+        double created;
+        bool former;
+        int want;
+    } cases[] = {
+        {"the second of three clusters is in use", 0, kFree + 10, 3 * 512, day, true, 66},
+        {"an end-of-chain value is a live file's", 0, kFree + 1, 512, day, true, 0},
+        {"old cluster over a new one in use", 1, (kFree + 50) / 2, 3 * 1024, day, true, 66},
+        {"ran into a live neighbour", 0, kFree + 20, 4 * 512, day, true, 50},
+        {"the neighbour", 0, kFree + 22, 2 * 512, day, true, 100},
+        {"deleted, newer", 0, kFree + 30, 3 * 512, day + 1, false, 100},
+        {"deleted, older, under the newer", 0, kFree + 31, 2 * 512, day, false, 0},
+        {"under a file the new volume deleted", 0, kFree + 40, 2 * 512, day + 100, false, 0},
+    };
+    rater.ClaimCurrent(100, kFree + 40, 2 * 512, day);
+    for (std::uint32_t i = 0; i < std::size(cases); ++i)
+        rater.Claim(i, cases[i].geometry, cases[i].first, cases[i].size, cases[i].created, 0,
+                    cases[i].former);
+    rater.Settle();
+    for (std::uint32_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_EQ(rater.Rate(i, cases[i].geometry, cases[i].first, cases[i].size), cases[i].want);
+    }
+    FatUseMap none;
+    FoundFatRater blind(*ctx, none, {now}, 0);
+    blind.Settle();
+    EXPECT_EQ(blind.Rate(0, 0, kFree + 10, 512), kConditionUnknown) << "no table to rate by";
 }
 
 TEST(RawFatData, FailuresAreReportedAndNeverRatedExcellent) {
@@ -304,6 +298,7 @@ class FatEntryBlock : public testing::Test {
     void SetUp() override {
         own.drive.SectorBytes = 512;
         own.drive.FatClusters = 1000;
+        own.drive.TotalSectors = 100000;
         own.drive.FatDataStart = 5000;
         scan = FatEntryScan::Begin(own.ctx);
     }
@@ -324,11 +319,13 @@ class FatEntryBlock : public testing::Test {
         e[25] = e[17];
         return e;
     }
-    // A long-name piece holding up to 13 ASCII characters.
-    static Slot Piece(std::uint8_t first, const std::string& text) {
+    // A long-name piece holding up to 13 ASCII characters, carrying the checksum of the
+    // short name it belongs to.
+    static Slot Piece(std::uint8_t first, const std::string& text, const Slot& owner) {
         Slot e{};
         e[0] = first;
         e[11] = 0x0F;
+        e[13] = ShortNameChecksum(owner.data());
         static constexpr int kAt[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
         for (std::size_t i = 0; i < 13; ++i) {
             const std::uint16_t u = i < text.size()    ? static_cast<std::uint8_t>(text[i])
@@ -343,11 +340,11 @@ class FatEntryBlock : public testing::Test {
         std::vector<std::uint8_t> block;
         for (const Slot& e : slots)
             block.insert(block.end(), e.begin(), e.end());
-        const std::size_t before = session.catalogue.Count();
+        const std::size_t before = scan.entries.size();
         ExamineFatEntries(own.ctx, scan, block.data(), block.size(), sector);
         std::vector<std::string> names;
-        for (std::size_t i = before; i < session.catalogue.Count(); ++i)
-            names.push_back(session.catalogue.At(i).Name);
+        for (std::size_t i = before; i < scan.entries.size(); ++i)
+            names.push_back(scan.entries[i].Name);
         return names;
     }
 
@@ -358,6 +355,8 @@ class FatEntryBlock : public testing::Test {
 
 TEST_F(FatEntryBlock, AcceptsPlausibleEntriesOnly) {
     using Names = std::vector<std::string>;
+    Slot badTime = Short("LATE    TXT", 20, 100);
+    badTime[15] = 0xC0; // 24 o'clock
     struct Case {
         const char* what;
         Slot entry;
@@ -370,11 +369,17 @@ TEST_F(FatEntryBlock, AcceptsPlausibleEntriesOnly) {
                11, 100),
          {"_ELETED.TXT"}},
         {"no attributes", Short("PLAIN   TXT", 12, 100, 0x00), {}},
-        {"a folder", Short("FOLDER     ", 13, 0, 0x10), {}},
+        {"a folder", Short("FOLDER     ", 13, 0, 0x10), {"FOLDER"}},
+        {"a folder with a size", Short("SIZED      ", 13, 10, 0x10), {}},
+        {"a volume label", Short("LABEL      ", 13, 0, 0x08), {}},
         {"created before 2000", Short("OLD     TXT", 14, 100, 0x20, (19 << 9) | (1 << 5) | 1), {}},
         {"created after now", Short("LATER   TXT", 15, 100, 0x20, (70 << 9) | (1 << 5) | 1), {}},
+        {"an hour past the day", badTime, {}},
         {"cluster 0", Short("ZERO    TXT", 0, 100), {}},
-        {"cluster past the volume", Short("FAR     TXT", 1000, 100), {}},
+        // A volume formatted over may have had smaller clusters: up to one per sector.
+        {"cluster past the volume, inside the region", Short("FAR     TXT", 5000, 100), {"FAR.TXT"}},
+        {"cluster past the region", Short("FARTHER TXT", 100002, 100), {}},
+        {"larger than the region", Short("HUGE    TXT", 30, 100000u * 512 + 1), {}},
         {"hostile high word", Short("HIGH    TXT", 0xFFFF0010, 100), {}},
         {"size 0", Short("EMPTY   TXT", 16, 0), {}},
         {"lower case", Short("readme  txt", 17, 100), {}},
@@ -385,34 +390,68 @@ TEST_F(FatEntryBlock, AcceptsPlausibleEntriesOnly) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(Examine({c.entry}), c.want);
     }
-    ASSERT_EQ(session.catalogue.Count(), 2u);
-    const FileInfo& first = session.catalogue.At(0);
-    EXPECT_EQ(first.RecordId, -1);
-    EXPECT_EQ(session.catalogue.At(1).RecordId, -2);
-    EXPECT_EQ(first.Source, kSourceRawFat);
-    EXPECT_EQ(first.Location, 10);
-    EXPECT_EQ(first.Size, 100);
-    EXPECT_EQ(first.ParentId, 0);
-    EXPECT_EQ(first.Condition, kConditionUnknown) << "no FAT32 table to rate by";
-    EXPECT_EQ(Examine({Short("AGAIN   TXT", 10, 100)}), Names{}) << "a first cluster is listed once";
+    ASSERT_EQ(scan.entries.size(), 4u);
+    EXPECT_EQ(scan.entries[0].Offset, 0);
+    EXPECT_EQ(Examine({Short("AGAIN   TXT", 10, 100)}, 7), Names{"AGAIN.TXT"})
+        << "the tree tells copies apart";
+    EXPECT_EQ(scan.entries.back().Offset, 7 * 512);
 }
 
 TEST_F(FatEntryBlock, LongNamesAreGatheredFromTheirPieces) {
-    const std::vector<std::string> deleted = Examine({Piece(0xE5, "name.txt"), Piece(0xE5, "A deleted lon"),
-                                                      Short("\xE5"
-                                                            "DELET~1TXT",
-                                                            20, 10)});
+    const Slot deletedShort = Short("\xE5"
+                                    "DELET~1TXT",
+                                    20, 10);
+    const std::vector<std::string> deleted = Examine(
+        {Piece(0xE5, "name.txt", deletedShort), Piece(0xE5, "A deleted lon", deletedShort), deletedShort});
     EXPECT_EQ(deleted, std::vector<std::string>{"A deleted lonname.txt"});
+    const Slot liveShort = Short("ALIVEL~1TXT", 21, 10);
     const std::vector<std::string> live =
-        Examine({Piece(0x42, "ame.txt"), Piece(0x01, "A live long n"), Short("ALIVEL~1TXT", 21, 10)});
+        Examine({Piece(0x42, "ame.txt", liveShort), Piece(0x01, "A live long n", liveShort), liveShort});
     EXPECT_EQ(live, std::vector<std::string>{"A live long name.txt"});
     // Pieces of a deleted name cut by a live one: the live name starts afresh.
+    const Slot kept = Short("KEPT    TXT", 22, 10);
     const std::vector<std::string> mixed =
-        Examine({Piece(0xE5, "lost"), Piece(0x41, "kept.txt"), Short("KEPT    TXT", 22, 10)});
+        Examine({Piece(0xE5, "lost", deletedShort), Piece(0x41, "kept.txt", kept), kept});
     EXPECT_EQ(mixed, std::vector<std::string>{"kept.txt"});
-    EXPECT_TRUE(Examine({Piece(0xE5, "at the end")}).empty());
+    // Live pieces of another short name are no name of this one.
+    const Slot other = Short("OTHER   TXT", 23, 10);
+    EXPECT_EQ(Examine({Piece(0x41, "not mine.txt", kept), other}), std::vector<std::string>{"OTHER.TXT"});
+    EXPECT_TRUE(Examine({Piece(0xE5, "at the end", deletedShort)}).empty());
     std::uint8_t tiny[31] = {};
     ExamineFatEntries(own.ctx, scan, tiny, sizeof tiny, 0);
+}
+
+// What the tree needs to join a folder's clusters: its "." and ".." where a sector starts,
+// and names cut where a sector ends.
+TEST_F(FatEntryBlock, FolderStartsAndNamesCutAtASectorsEnd) {
+    Slot dot = Short(".          ", 300, 0, 0x10);
+    Slot dotdot = Short("..         ", 299, 0, 0x10);
+    std::vector<Slot> sector(16, Slot{});
+    sector[0] = dot;
+    sector[1] = dotdot;
+    const Slot named = Short("SPLITN~1TXT", 40, 100);
+    sector[14] = Piece(0x43, "end.txt", named);
+    sector[15] = Piece(0x02, " name at the ", named);
+    Examine(sector, 1000);
+    ASSERT_EQ(scan.folders.size(), 1u);
+    EXPECT_EQ(scan.folders[0].Offset, 1000 * 512);
+    EXPECT_EQ(scan.folders[0].Self, 300u);
+    EXPECT_EQ(scan.folders[0].Parent, 299u);
+    ASSERT_EQ(scan.heads.size(), 1u);
+    EXPECT_EQ(scan.heads[0].End, 1001 * 512);
+    EXPECT_EQ(scan.heads[0].Text, " name at the end.txt");
+    EXPECT_EQ(scan.heads[0].LowestOrdinal, 2);
+    // The rest of it starts the next sector (here read in another block).
+    const std::vector<std::string> rest = Examine({Piece(0x01, "A long split", named), named}, 1001);
+    ASSERT_EQ(rest.size(), 1u);
+    EXPECT_TRUE(scan.entries.back().OpenStart);
+    EXPECT_EQ(scan.entries.back().NameFrom, 1);
+    // "." and ".." elsewhere than at a sector's start are no folder's start.
+    sector.assign(3, Slot{});
+    sector[1] = dot;
+    sector[2] = dotdot;
+    Examine(sector, 2000);
+    EXPECT_EQ(scan.folders.size(), 1u);
 }
 
 TEST_F(FatEntryBlock, AVolumeLabelMarksWhereTheDataAreaBegins) {

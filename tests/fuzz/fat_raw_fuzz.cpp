@@ -1,6 +1,6 @@
 // Fuzzes the FAT32 side of the cluster scan: entry recognition over an arbitrary block,
-// and the raw folder walk with its ratings over a volume whose tables and folders come
-// from the input, read through the raw reader.
+// the folders rebuilt from what it found and their ratings, and the raw folder walk over
+// a volume whose tables and folders come from the input, read through the raw reader.
 //
 // Input: byte 0 picks the probed geometry (table found, copies, cluster size, settings),
 // byte 1 the root cluster; the rest lies from sector 1 on (the tables, then the data).
@@ -11,7 +11,11 @@
 #include <vector>
 
 #include "app/Session.h"
+#include "base/ByteReader.h"
 #include "fat/FatEntryScan.h"
+#include "fat/FatUseMap.h"
+#include "fat/FoundFatRating.h"
+#include "fat/FoundFatTree.h"
 #include "fat/RawFatTable.h"
 #include "fat/RawFatVolume.h"
 #include "volume/ByteSource.h"
@@ -48,8 +52,8 @@ void RawVolume(const std::uint8_t* data, std::size_t size) {
     d.FatRootCluster = 2u + root % 8;
     d.FatClusters = d.TotalBytes / (512 * d.FatSectorsPerCluster);
     s.drives.push_back(d);
-    s.settings.dtex = flags & 0x10;
-    s.settings.zf = flags & 0x20;
+    s.settings.detectExistingFiles = flags & 0x10;
+    s.settings.detectZeroSizedFiles = flags & 0x20;
     s.fatSecondCopyOnly = flags & 0x40;
     s.rawReader.Open(std::make_shared<MemorySource>(std::move(image)));
 
@@ -59,13 +63,33 @@ void RawVolume(const std::uint8_t* data, std::size_t size) {
     if (flags & 0x80) LoadRawFatTables(ctx);
     AnalyzeFat32Tables(ctx);
 
-    FatEntryScan scan = FatEntryScan::Begin(ctx);
-    ExamineFatEntries(ctx, scan, data, size, 0);
     const std::size_t n = std::min<std::size_t>(s.catalogue.Count(), 8);
     for (std::size_t i = 0; i < n; ++i) {
         const FileInfo& f = s.catalogue.At(i);
         (void)RawCondition(ctx, static_cast<std::uint32_t>(f.Location), f.Size);
         (void)RawNextCluster(ctx, static_cast<std::uint32_t>(f.Location), true);
+    }
+
+    FatEntryScan scan = FatEntryScan::Begin(ctx);
+    ExamineFatEntries(ctx, scan, data, size, 0);
+    ExamineFatEntries(ctx, scan, data, size, 1); // the same bytes again, a sector on
+    FoundFatTree tree(ctx, scan);
+    tree.SetCurrent({d.FatDataStart, d.FatSectorsPerCluster}, d.FatRootCluster, {}, {});
+    tree.Build();
+    FatUseMap use;
+    use.Load(ctx);
+    FoundFatRater rater(ctx, use, tree.Geometries(), tree.CurrentGeometry());
+    std::uint32_t owner = 0;
+    for (const PlacedFatFile& f : tree.Files()) {
+        const ByteReader e(scan.entries[f.Entry].Bytes.data(), 32);
+        rater.Claim(owner++, f.Geometry, (std::int64_t{e.u16(20)} << 16) | e.u16(26), e.u32(28), 1.0, 0,
+                    !f.Deleted);
+    }
+    rater.Settle();
+    owner = 0;
+    for (const PlacedFatFile& f : tree.Files()) {
+        const ByteReader e(scan.entries[f.Entry].Bytes.data(), 32);
+        (void)rater.Rate(owner++, f.Geometry, (std::int64_t{e.u16(20)} << 16) | e.u16(26), e.u32(28));
     }
     s.rawReader.Close();
 }

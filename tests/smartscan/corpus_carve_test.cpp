@@ -35,18 +35,6 @@ struct Departure {
 };
 
 constexpr Departure kDepartures[] = {
-    {"app13-multiple.jpg", 1, 80337 + 2, "a JPEG is carved to two bytes past its end-of-image marker"},
-    {"flower.jpg", 1, 32764 + 2, "the same; the EXIF thumbnail's marker does not end it"},
-    {"made_here_flower_progressive.jpg", 1, 36019 + 2, "the same, progressive"},
-    {"sugarshack.mpo", 1, 60007 + 2, "the second picture starts after a pad byte, not with a marker"},
-    {"made_here_rose_bmp2.bmp", 0, 0, "OS/2 header: 16-bit width and height read as one 32-bit width"},
-    {"copyleft.tiff", 5, 14417922, "big-endian inline SHORT values are taken as offsets"},
-    {"multipage.tiff", 5, 196614, "an inline pair of SHORT values is taken as an offset"},
-    {"tiff_16bit_RGB.tiff", 5, 23956, "the strip ends past the largest entry end"},
-    {"tiff_16bit_RGBa.tiff", 5, 6553602, "big-endian inline SHORT values are taken as offsets"},
-    {"testEXCEL_95.xls", 0, 0, "Excel 95 names its stream \"Book\", not \"Workbook\""},
-    {"rar15-comment.rar", 0, 0, "RAR 1.5 wrote no end-of-archive block"},
-    {"rar202-comment-nopsw.rar", 0, 0, "RAR 2.0 wrote no end-of-archive block"},
     // OOXML packages whose first entry is not [Content_Types].xml: whole, but as ZIP.
     {"Bug64561.docx", 15, 17630, "first entry is not [Content_Types].xml"},
     {"Bug66988.docx", 15, 4875, "first entry is not [Content_Types].xml"},
@@ -58,27 +46,12 @@ constexpr Departure kDepartures[] = {
     {"table_test.pptx", 15, 28935, "first entry is not [Content_Types].xml"},
 };
 
-// With random bytes instead of zeros behind a file in its last sector.
-constexpr Departure kGarbageSlackDepartures[] = {
-    {"chi.gif", 0, 0, "a GIF ends only where two zero bytes follow its trailer"},
-    {"hopper_resized.gif", 0, 0, "the same"},
-    {"test.colors.gif", 0, 0, "the same"},
-    {"transparent.gif", 0, 0, "the same"},
-    {"digitally-signed.pdf", 19, 69120, "a PDF takes its last sector up to the last non-zero byte"},
-    {"form-filled-by-acrobat.pdf", 19, 61952, "the same"},
-    {"sample-form.pdf", 19, 65024, "the same"},
-    {"source1.pdf", 19, 6144, "the same"},
-};
-
 struct Outcome {
     std::int32_t typeId;
     std::uint64_t size;
 };
 
-Outcome Expected(const CorpusFile& f, Slack slack) {
-    if (slack == Slack::Garbage)
-        for (const Departure& d : kGarbageSlackDepartures)
-            if (f.name == d.name) return {d.typeId, d.size};
+Outcome Expected(const CorpusFile& f, Slack) {
     for (const Departure& d : kDepartures)
         if (f.name == d.name) return {d.typeId, d.size};
     return {f.typeId, f.bytes.size()};
@@ -101,7 +74,12 @@ const SmartRegistry& AllTypes() {
 
 std::vector<CarvedFile> Carve(const std::vector<std::uint8_t>& image, bool copyOnly) {
     static CarveContext cx; // buffers kept from image to image, as in one scan
-    static CarveLoop loop(AllTypes(), cx);
+    static ContentChecker checker;
+    static CarveLoop loop = [] {
+        CarveLoop l(AllTypes(), cx);
+        l.SetContentChecker(&checker);
+        return l;
+    }();
     MemoryStream stream(image);
     stream.SetCopyOnly(copyOnly);
     Recorder rec;
@@ -151,6 +129,9 @@ TEST_P(SmartCorpusImage, EveryFileIsCarvedWhereItLies) {
         if (c.size >= f.bytes.size()) {
             EXPECT_EQ(Sha(image.bytes, c.location, f.bytes.size()), f.sha256) << f.name;
         }
+        // Every file carved whole is found whole by its content check, where it has one.
+        const bool checked = KindOfCarvedType(c.typeId) != ContentKind::None;
+        EXPECT_EQ(c.check.state, checked ? ContentState::Verified : ContentState::Unchecked) << f.name;
         if (c.size == f.bytes.size() && Sha(image.bytes, c.location, c.size) == f.sha256 &&
             c.typeId == f.typeId)
             ++exact;
@@ -158,13 +139,13 @@ TEST_P(SmartCorpusImage, EveryFileIsCarvedWhereItLies) {
     }
     for (const auto& [at, c] : byOffset)
         ADD_FAILURE() << "unexpected type " << c.typeId << " file at " << at << ", " << c.size << " bytes";
-    EXPECT_EQ(exact, 50u); // 70 files less the 20 departures above
+    EXPECT_EQ(exact, 62u); // 70 files less the 8 departures above
 }
 
 INSTANTIATE_TEST_SUITE_P(OrdersAndReads, SmartCorpusImage,
                          ::testing::Combine(::testing::Bool(), ::testing::Bool()));
 
-// Each file alone with random bytes after its end: only GIF and PDF depend on zeros there.
+// Each file alone with random bytes after its end: no end depends on zeros there.
 TEST(SmartCorpus, RandomBytesAfterTheEnd) {
     for (const CorpusFile& f : test::Corpus()) {
         const test::CorpusImage image = test::BuildCorpusImage({&f}, 11, Slack::Garbage);

@@ -60,7 +60,9 @@ TEST(SmartJpeg, EndAfterTheLastPictureOfAFile) {
     Bytes one = Jpeg(100, 100, 1000);
     Bytes image = one;
     image.resize(image.size() + 100, 0);
-    EXPECT_EQ(p.Run(DetectJpeg, MeasureJpeg, image).size, one.size() + 2);
+    EXPECT_EQ(p.Run(DetectJpeg, MeasureJpeg, image).size, one.size()) << "ends with its end-of-image marker";
+    image.resize(one.size() + 100, 0x77);
+    EXPECT_EQ(p.Run(DetectJpeg, MeasureJpeg, image).size, one.size()) << "whatever follows";
 
     // A second picture directly behind the first (its APP1 marker follows the EOI).
     Bytes two = one;
@@ -68,7 +70,18 @@ TEST(SmartJpeg, EndAfterTheLastPictureOfAFile) {
     two.insert(two.end(), second.begin(), second.end());
     image = two;
     image.resize(image.size() + 100, 0);
-    EXPECT_EQ(p.Run(DetectJpeg, MeasureJpeg, image).size, two.size() + 2);
+    EXPECT_EQ(p.Run(DetectJpeg, MeasureJpeg, image).size, two.size());
+
+    // A segment between two scans that holds FF D9 in its data does not end the file;
+    // stuffed zeros, restart markers and fill bytes in the scan data do not either.
+    Bytes scans = Jpeg(100, 100, 10);
+    scans.resize(scans.size() - 2); // no end yet
+    for (std::uint8_t x : {0xFF, 0x00, 0x12, 0xFF, 0xD3, 0x34, 0xFF, 0xFF, 0xD4, 0xFF, 0xFE, 0x00,
+                           0x06, 0xFF, 0xD9, 0xFF, 0xD9, 0xFF, 0xDA, 0x00, 0x02, 0x56, 0xFF, 0xD9})
+        scans.push_back(x);
+    image = scans;
+    image.resize(image.size() + 100, 0x77);
+    EXPECT_EQ(p.Run(DetectJpeg, MeasureJpeg, image).size, scans.size());
 }
 
 TEST(SmartJpeg, BaselineSizeLimitsTheSearch) {
@@ -77,7 +90,7 @@ TEST(SmartJpeg, BaselineSizeLimitsTheSearch) {
     Bytes big = Jpeg(100, 100, 0x400000);
     EXPECT_FALSE(p.Run(DetectJpeg, MeasureJpeg, big).valid);
     Bytes large = Jpeg(2000, 2000, 0x400000);
-    EXPECT_EQ(p.Run(DetectJpeg, MeasureJpeg, large).size, large.size() + 2);
+    EXPECT_EQ(p.Run(DetectJpeg, MeasureJpeg, large).size, large.size());
     // No end at all: the 16 MiB limit ends the search.
     Bytes endless = Jpeg(4000, 4000, 0x1100000);
     endless.resize(endless.size() - 2);
@@ -124,8 +137,39 @@ TEST(SmartPng, DimensionsAndChunkedSearch) {
     EXPECT_EQ(p.Run(DetectPng, MeasurePng, Png(100, 5000)).size, 5008u);
     EXPECT_FALSE(p.Run(DetectPng, MeasurePng, Png(20000, 5000)).valid);
     EXPECT_EQ(p.Run(DetectPng, MeasurePng, Png(100, 0x100000 + 40)).size, 0x100000u + 48);
-    // A marker split between two 1 MiB reads is not seen; nothing after it either.
+    // Without a chunk structure to walk: a marker split between two 1 MiB reads is not
+    // seen, and nothing after it either.
     EXPECT_FALSE(p.Run(DetectPng, MeasurePng, Png(100, 0x100000 - 2)).valid);
+}
+
+// A PNG of whole chunks: IHDR, one IDAT of idat bytes (holding "IEND"), IEND.
+Bytes ChunkedPng(std::uint32_t idat) {
+    Bytes b;
+    Put(b, 0, "\x89PNG\r\n\x1A\n");
+    PutBe(b, 8, 13, 4);
+    Put(b, 12, "IHDR");
+    PutBe(b, 16, 100, 4);
+    PutBe(b, 20, 10, 4);
+    b.resize(33, 8); // depth, colour type and the rest, then the CRC
+    PutBe(b, b.size(), idat, 4);
+    Put(b, b.size(), "IDAT");
+    const std::size_t data = b.size();
+    b.resize(data + idat + 4, 0x5A);
+    Put(b, data + 10, "IEND");
+    PutBe(b, b.size(), 0, 4);
+    Put(b, b.size(), "IEND");
+    b.resize(b.size() + 4, 0xAE); // its CRC
+    return b;
+}
+
+TEST(SmartPng, ChunksAreWalkedToTheirEnd) {
+    Probe p;
+    for (const std::uint32_t idat : {100u, 0x100000u - 61}) { // the second puts IEND across 1 MiB
+        Bytes b = ChunkedPng(idat);
+        const std::size_t size = b.size();
+        b.resize(size + 600, 0x33);
+        EXPECT_EQ(p.Run(DetectPng, MeasurePng, b).size, size) << idat;
+    }
 }
 
 TEST(SmartPng, GivesUpWhereLiveFilesBegin) {
@@ -138,7 +182,7 @@ TEST(SmartPng, GivesUpWhereLiveFilesBegin) {
     }
 }
 
-TEST(SmartGif, TrailerMustBeFollowedByZeros) {
+TEST(SmartGif, TrailerMustBeFollowedByZerosWhereNoBlocksLead) {
     Bytes b(4000, 0x11);
     Put(b, 0, "GIF89a");
     PutLe(b, 6, 20, 2);
@@ -149,6 +193,24 @@ TEST(SmartGif, TrailerMustBeFollowedByZeros) {
     EXPECT_EQ(p.Run(DetectGif, MeasureGif, b).size, 3002u);
     PutLe(b, 6, 0, 2);
     EXPECT_FALSE(p.Run(DetectGif, MeasureGif, b).valid);
+}
+
+TEST(SmartGif, BlocksAreWalkedToTheTrailer) {
+    Bytes b;
+    Put(b, 0, "GIF89a");
+    PutLe(b, 6, 20, 2);
+    PutLe(b, 8, 20, 2);
+    b.resize(13, 0);
+    b[10] = 0x80; // a global colour table of two colours
+    b.resize(13 + 6, 0);
+    // An application extension whose data holds a 3B byte, then an image of two sub-blocks.
+    for (std::uint8_t x : {0x21, 0xFF, 0x03, 0x3B, 0x00, 0x3B, 0x00, 0x2C, 0,    0,    0,    0,   20,
+                           0,    20,   0,    0x00, 0x02, 0x02, 0x4C, 0x01, 0x01, 0x05, 0x00, 0x3B})
+        b.push_back(x);
+    const std::size_t size = b.size();
+    b.resize(size + 1000, 0x3B); // no zeros after the trailer
+    Probe p;
+    EXPECT_EQ(p.Run(DetectGif, MeasureGif, b).size, size);
 }
 
 // A TIFF with one IFD of `entries` entries at ifd, in either byte order.
@@ -172,21 +234,74 @@ Bytes Tiff(bool big, std::uint32_t ifd, std::uint16_t entries) {
 
 TEST(SmartTiff, ChainsAndEntries) {
     Probe p;
-    // Strips before the IFD: the file ends with the sector of the next-IFD pointer.
-    EXPECT_EQ(p.Run(DetectTiff, MeasureTiff, Tiff(true, 8, 3)).size, 512u);
-    EXPECT_EQ(p.Run(DetectTiff, MeasureTiff, Tiff(false, 8, 50)).size, 1024u);
+    // Strips inline and before the IFD: the file ends with the next-IFD pointer.
+    EXPECT_EQ(p.Run(DetectTiff, MeasureTiff, Tiff(true, 8, 3)).size, 8u + 2 + 36 + 4);
+    EXPECT_EQ(p.Run(DetectTiff, MeasureTiff, Tiff(false, 8, 50)).size, 8u + 2 + 600 + 4);
     EXPECT_FALSE(p.Run(DetectTiff, MeasureTiff, Tiff(true, 9, 3)).valid) << "odd IFD offset";
 
-    // An entry pointing past the IFD's sector stretches the file.
+    // An entry's values stored past the IFD stretch the file.
     Bytes b = Tiff(false, 8, 1);
     PutLe(b, 8 + 2 + 8, 3000, 4);
     PutLe(b, 8 + 2 + 4, 10, 4);
     EXPECT_EQ(p.Run(DetectTiff, MeasureTiff, b).size, 3040u);
 
+    // Two SHORT values fit inside their entry: no offset to follow.
+    Bytes inline2 = Tiff(true, 8, 1);
+    PutBe(inline2, 8 + 2 + 2, 3, 2);
+    PutBe(inline2, 8 + 2 + 4, 2, 4);
+    PutBe(inline2, 8 + 2 + 8, 0x0FFF0FFF, 4);
+    EXPECT_EQ(p.Run(DetectTiff, MeasureTiff, inline2).size, 8u + 2 + 12 + 4);
+
     // A chain that comes back to itself ends, rejected.
     Bytes loop = Tiff(false, 8, 1);
     PutLe(loop, 8 + 2 + 12, 8, 4);
     EXPECT_FALSE(p.Run(DetectTiff, MeasureTiff, loop).valid);
+}
+
+TEST(SmartTiff, StripsDirectoriesAndBigTiff) {
+    Probe p;
+    // Classic, little-endian: IFD 0 at 8 with two strips at 2000 and 2600 (500 bytes
+    // each), chained to IFD 1 at 3500, whose EXIF IFD lies at 3600.
+    Bytes b(8192, 0);
+    Put(b, 0, "II*");
+    PutLe(b, 4, 8, 4);
+    const std::uint16_t tags0[][4] = {{273, 4, 2, 100}, {279, 3, 2, 500}};
+    PutLe(b, 8, 2, 2);
+    for (int i = 0; i < 2; ++i) {
+        PutLe(b, 10 + i * 12, tags0[i][0], 2);
+        PutLe(b, 12 + i * 12, tags0[i][1], 2);
+        PutLe(b, 14 + i * 12, tags0[i][2], 4);
+    }
+    PutLe(b, 18, 100, 4);                // StripOffsets at 100: 2000, 2600
+    PutLe(b, 30, 500 | (500u << 16), 4); // two SHORT byte counts inline
+    PutLe(b, 34, 3500, 4);
+    PutLe(b, 100, 2000, 4);
+    PutLe(b, 104, 2600, 4);
+    PutLe(b, 3500, 1, 2);
+    PutLe(b, 3502, 34665, 2);
+    PutLe(b, 3504, 4, 2);
+    PutLe(b, 3506, 1, 4);
+    PutLe(b, 3510, 3600, 4);
+    PutLe(b, 3600, 1, 2);
+    PutLe(b, 3602, 270, 2); // a description of 40 characters at 4000
+    PutLe(b, 3604, 2, 2);
+    PutLe(b, 3606, 40, 4);
+    PutLe(b, 3610, 4000, 4);
+    EXPECT_EQ(p.Run(DetectTiff, MeasureTiff, b).size, 4040u);
+
+    // BigTIFF, big-endian: one IFD at 16 whose one strip of 1000 bytes lies at 5000.
+    Bytes big(8192, 0);
+    Put(big, 0, std::string_view("MM\0+\0\x08\0\0", 8));
+    PutBe(big, 8, 16, 8);
+    PutBe(big, 16, 2, 8);
+    const std::uint64_t tags[][4] = {{273, 16, 1, 5000}, {279, 16, 1, 1000}};
+    for (int i = 0; i < 2; ++i) {
+        PutBe(big, 24 + i * 20, tags[i][0], 2);
+        PutBe(big, 26 + i * 20, tags[i][1], 2);
+        PutBe(big, 28 + i * 20, tags[i][2], 8);
+        PutBe(big, 36 + i * 20, tags[i][3], 8);
+    }
+    EXPECT_EQ(p.Run(DetectTiff, MeasureTiff, big).size, 6000u);
 }
 
 // A version-3 compound file: header, `tables` table sectors, a directory sector with name.
@@ -281,6 +396,8 @@ TEST(SmartRar, BlocksToTheEndBlock) {
     Probe p;
     EXPECT_EQ(p.Run(DetectRar, MeasureRar, b).size, 159u);
 
+    // Without the end block, only headers whose CRCs hold can say where it ends: these
+    // hold none.
     Bytes noEnd = b;
     noEnd[154] = 0;
     EXPECT_FALSE(p.Run(DetectRar, MeasureRar, noEnd).valid);
@@ -289,7 +406,7 @@ TEST(SmartRar, BlocksToTheEndBlock) {
     EXPECT_FALSE(p.Run(DetectRar, MeasureRar, huge).valid);
     Bytes rar5 = b;
     Put(rar5, 6, "\x01");
-    EXPECT_FALSE(p.Run(DetectRar, MeasureRar, rar5).valid);
+    EXPECT_FALSE(p.Run(DetectRar, MeasureRar, rar5).valid) << "a RAR 5 signature, RAR 4 blocks";
 }
 
 TEST(SmartSevenZip, SizeFromTheStartHeaderAlone) {

@@ -28,7 +28,7 @@ ScanContext& Ctx(Session& s) {
     const DriveInfo& d = s.drives.at(index);
     for (Entry& e : Entries())
         if (e.session == &s && e.drive == &d && e.device == d.DeviceName && e.offset == d.DeviceOffset &&
-            e.ctx->driveIndex == index) {
+            e.ctx->driveIndex == index && e.ctx->catalogueDrive == s.catalogue.Drive(index)) {
             e.ctx->queuedFolders = s.queuedFolders;
             e.ctx->recognise = s.recognise;
             e.ctx->utcOffset = s.utcOffset;

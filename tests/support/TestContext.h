@@ -1,7 +1,8 @@
 #pragma once
 // Scan contexts for tests that drive the analysers and readers through a Session: the
-// current drive's context, kept alive (with its device open) while the session and that
-// drive stay the same, so objects holding it may outlive the call that asked for it.
+// current drive's context, kept alive (with its device open) while the session, that
+// drive and the catalogue's copy of it stay the same, so objects holding it may outlive
+// the call that asked for it.
 
 #include "app/Session.h"
 #include "engine/ScanContext.h"

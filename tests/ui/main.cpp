@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
     };
     const std::vector<Entry> classes = {
         {"DialogsTest", [] { return dorvane::ui::test::MakeDialogsTest(); }},
+        {"RemovalTest", [] { return dorvane::ui::test::MakeRemovalTest(); }},
         {"RulesTest", [] { return dorvane::ui::test::MakeRulesTest(); }},
         {"StartupTest", [] { return dorvane::ui::test::MakeStartupTest(); }},
         {"WindowTest", [] { return dorvane::ui::test::MakeWindowTest(); }},

@@ -66,9 +66,9 @@ class RulesTest final : public QObject {
     }
 
     void fillColumn() {
-        const std::array<int, 6> named{200, 200, 75, 75, 110, 115};
-        QCOMPARE(FillColumnWidth(1000, named, false), 225);
-        QCOMPARE(FillColumnWidth(1000, named, true), 205);
+        const std::array<int, kColFill> named{200, 200, 75, 75, 110, 115, 110};
+        QCOMPARE(FillColumnWidth(1000, named, false), 115);
+        QCOMPARE(FillColumnWidth(1000, named, true), 95);
         QCOMPARE(FillColumnWidth(500, named, true), 0);
         QCOMPARE(StoredColumnWidth(0, 200), 200);
         QCOMPARE(StoredColumnWidth(30, 200), kMinNameWidth);

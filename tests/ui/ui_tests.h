@@ -4,6 +4,7 @@
 
 namespace dorvane::ui::test {
 QObject* MakeDialogsTest();
+QObject* MakeRemovalTest();
 QObject* MakeRulesTest();
 QObject* MakeStartupTest();
 QObject* MakeWindowTest();

@@ -12,9 +12,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 
-#include "TestAsker.h"
+#include "WindowRig.h"
 #include "app/Session.h"
 #include "base/MessageIds.h"
 #include "support/Sha256.h"
@@ -22,6 +23,7 @@
 #include "ui/FileListModel.h"
 #include "ui/FileListView.h"
 #include "ui/LinkBar.h"
+#include "ui/ListColumns.h"
 #include "ui/PreviewPane.h"
 #include "ui/QtPreviewTarget.h"
 #include "ui/StatusPanel.h"
@@ -35,73 +37,6 @@ namespace dorvane::ui::test {
 namespace {
 
 namespace fs = std::filesystem;
-using dorvane::test::FixtureImage;
-using dorvane::test::FixturePath;
-using dorvane::test::TempDir;
-
-// sha256 of every file of a manifest, by its name.
-std::map<std::string, std::string> ManifestHashes(const std::string& manifest) {
-    std::map<std::string, std::string> out;
-    std::ifstream in(FixturePath(manifest));
-    std::string line;
-    std::getline(in, line);
-    while (std::getline(in, line)) {
-        std::stringstream cols(line);
-        std::string path, size, sha;
-        std::getline(cols, path, '\t');
-        std::getline(cols, size, '\t');
-        std::getline(cols, sha, '\t');
-        out[fs::path(path).filename().string()] = sha;
-    }
-    return out;
-}
-
-std::string FileSha(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return dorvane::test::Sha256Hex(all.str());
-}
-
-// One window over the demo floppy image, its settings in a folder of its own.
-struct Rig {
-    explicit Rig(bool admin = false) {
-        image = FixtureImage("demo.img", dir.path());
-        if (image.empty()) QTest::qFail("fixture demo.img.xz is missing", __FILE__, __LINE__);
-        session.driveSources.Devices = false;
-        session.driveSources.Images = {image};
-        TtoolOptions o;
-        o.admin = admin;
-        o.store = SettingsStore(dir.path() / "Dorvane.reg", (dir.path() / "docs").string());
-        window = std::make_unique<Ttool>(session, o);
-        window->SetAsker(&asker);
-        window->CheckImages({image});
-        window->show();
-    }
-    int RowOf(const std::string& name) const {
-        const Catalogue& c = session.catalogue;
-        for (std::size_t r = 0; r < c.ViewRows().size(); ++r)
-            if (c.At(c.ViewRows()[r]).Name == name) return static_cast<int>(r);
-        return -1;
-    }
-    void ClickCheck(int row, Qt::KeyboardModifiers mods = {}) {
-        FileListView* list = window->List();
-        list->scrollTo(window->Model()->index(row, 0));
-        const QRect cell = list->visualRect(window->Model()->index(row, 0));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, mods, cell.center());
-    }
-    bool LogHas(const QString& part) const {
-        for (int i = 0; i < window->Status()->LineCount(); ++i)
-            if (window->Status()->Line(i).contains(part)) return true;
-        return false;
-    }
-
-    TempDir dir;
-    std::string image;
-    Session session;
-    TestAsker asker;
-    std::unique_ptr<Ttool> window;
-};
 
 class WindowTest final : public QObject {
     Q_OBJECT
@@ -143,6 +78,18 @@ class WindowTest final : public QObject {
         QCOMPARE(w.Model()->index(row, 3).data().toString(), QStringLiteral("5 Kb"));
         QCOMPARE(w.Model()->index(row, 1).data().toString(), QStringLiteral("C:\\Photos\\"));
         QCOMPARE(w.Model()->index(1, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(239, 243, 254));
+        // What the content check found: nothing yet for a file system's files; a damaged
+        // file says what failed, in the cell and its tip.
+        QCOMPARE(w.Model()->headerData(kColContent, Qt::Horizontal, Qt::DisplayRole).toString(),
+                 QStringLiteral("Content"));
+        QCOMPARE(w.Model()->index(row, kColContent).data().toString(), QStringLiteral("Unchecked"));
+        FileInfo& gif =
+            rig.session.catalogue.At(rig.session.catalogue.ViewRows()[static_cast<std::size_t>(row)]);
+        gif.Content = ContentState::Damaged;
+        gif.ContentDamage = std::make_shared<const std::string>("GIF ends before its trailer");
+        const QString damaged = QStringLiteral("Damaged: GIF ends before its trailer");
+        QCOMPARE(w.Model()->index(row, kColContent).data().toString(), damaged);
+        QCOMPARE(w.Model()->index(row, kColContent).data(Qt::ToolTipRole).toString(), damaged);
         // Trees: the drive with its folders, the file types by category.
         QTreeWidgetItem* root = w.FolderTree()->topLevelItem(0);
         QCOMPARE(root->childCount(), 1);
@@ -184,7 +131,7 @@ class WindowTest final : public QObject {
         for (const auto& e : fs::recursive_directory_iterator(out))
             if (e.path().filename() == name) written = e.path();
         QVERIFY2(!written.empty(), "the checked file was not written");
-        QCOMPARE(FileSha(written), ManifestHashes("demo.manifest.tsv").at(name));
+        QCOMPARE(dorvane::test::FileSha256Hex(written), ManifestHashes("demo.manifest.tsv").at(name));
         QVERIFY(rig.LogHas(QStringLiteral("Restored successfully")));
     }
 
@@ -225,7 +172,9 @@ class WindowTest final : public QObject {
         const int gif = rig.RowOf("Summer holiday at the lake.gif");
         QVERIFY(gif >= 0);
         w.List()->selectRow(gif);
+        // Read on the preview thread; the pane waits with its message meanwhile.
         QVERIFY(w.PreviewShown());
+        QTRY_VERIFY(!w.PreviewPending());
         QCOMPARE(w.Preview()->Message(), QString());
         // A picture with its 200-pixel info column; its sides scaled into 64..300.
         const QSize shown = w.Preview()->PictureSize();
@@ -234,16 +183,19 @@ class WindowTest final : public QObject {
         const int text = rig.RowOf(name_);
         QVERIFY(text >= 0);
         w.List()->selectRow(text);
+        QTRY_VERIFY(!w.PreviewPending());
         QCOMPARE(w.Preview()->Message(), QString());
         QCOMPARE(w.Preview()->PictureSize().width(), w.Preview()->AvailableWidth());
 
         // The hex view: the first 1024 bytes, 64 lines, 3 pixels of margin.
         QTest::mouseClick(w.HexBox(), Qt::LeftButton, {}, QPoint(4, w.HexBox()->height() / 2));
         QVERIFY(w.HexBox()->isChecked());
+        QTRY_VERIFY(!w.PreviewPending());
         const QFontMetrics fm(QtPreviewTarget::HexFont());
         QCOMPARE(w.Preview()->PictureSize().height(),
                  3 + 64 * fm.boundingRect(QStringLiteral("Ag")).height());
         QTest::mouseClick(w.HexBox(), Qt::LeftButton, {}, QPoint(4, w.HexBox()->height() / 2));
+        QTRY_VERIFY(!w.PreviewPending());
 
         // The pane's texts by result, sizes set on the record itself.
         FileInfo* f = rig.session.catalogue.RowRecord(static_cast<std::size_t>(text));
@@ -255,6 +207,7 @@ class WindowTest final : public QObject {
         for (const auto& [bytes, message] : cases) {
             f->Size = bytes;
             w.PreviewRow(text, false);
+            QTRY_VERIFY(!w.PreviewPending());
             QCOMPARE(w.Preview()->Message(), message);
         }
         f->Size = size;
@@ -362,6 +315,7 @@ int TakeScreenshots(const QString& folder) {
     if (row < 0) return 1;
     rig.ClickCheck(row);
     w.List()->selectRow(row);
+    if (!QTest::qWaitFor([&] { return !w.PreviewPending(); }, 10000)) return 1;
     QTest::qWait(200);
     return w.grab().save(folder + QStringLiteral("/preview.png")) ? 0 : 1;
 }

@@ -108,6 +108,16 @@ TEST_F(FilterTestFixture, HideOverwrittenKeepsNegativeConditions) {
     }
 }
 
+TEST_F(FilterTestFixture, HideDamagedHidesOnlyWhatTheContentCheckFailed) {
+    filter.HideDamaged = true;
+    EXPECT_TRUE(filter.On());
+    FileInfo f = Record("a.jpg");
+    for (const ContentState s : {ContentState::Unchecked, ContentState::Verified, ContentState::Damaged}) {
+        f.Content = s;
+        EXPECT_EQ(Passes(f), s != ContentState::Damaged) << static_cast<int>(s);
+    }
+}
+
 TEST_F(FilterTestFixture, HideTemporaryLooksAtNameAndFolder) {
     filter.HideTemporary = true;
     EXPECT_FALSE(Passes(Record("report_temp.doc")));

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "base/Texts.h"
 #include "engine/DataSink.h"
 #include "engine/FileInfo.h"
-#include "base/Texts.h"
 #include "view/HeaderPreviewTarget.h"
 #include "view/ImageHeaders.h"
 #include "view/PictureFiles.h"
@@ -220,11 +220,15 @@ TEST_F(PreviewRequestTest, SizeLimitsAndReadFailures) {
     EXPECT_EQ(Preview(File("a.txt", 102'401, 'a'), text), kPreviewTooLarge); // the floppy's limit
     EXPECT_EQ(Preview(File("a.txt", 102'400, 'a'), text), kPreviewShown);
     EXPECT_EQ(Preview(File("a.txt", 11), {}), kPreviewReadError);
+    // A reader that raises is a read error, and its text is heard.
+    std::vector<std::string> failures;
+    preview.onFailure = [&](const std::string& what) { failures.push_back(what); };
     EXPECT_EQ(preview.PreviewFile(
                   File("a.txt", 11),
                   [](const FileInfo&, DataSink&) -> int { throw std::runtime_error("gone"); }, target, 500,
                   false),
               kPreviewReadError);
+    EXPECT_EQ(failures, std::vector<std::string>{"gone"});
     EXPECT_EQ(Preview(File("a.bin", 5), Bytes{1, 2, 3, 4, 5}), kPreviewNoMethod);
 }
 
@@ -360,8 +364,11 @@ TEST_F(PreviewRequestTest, RendererFailureIsCode4AndRequestsDoNotNest) {
         void DrawText(const std::vector<std::string>&, int) override { throw std::runtime_error("no font"); }
         void DrawHexDump(const std::vector<std::string>&) override {}
     } throwing;
+    std::vector<std::string> failures;
+    preview.onFailure = [&](const std::string& what) { failures.push_back(what); };
     EXPECT_EQ(preview.PreviewFile(File("a.txt", 4), Delivering(Of("text")), throwing, 500, false),
               kPreviewCorrupt);
+    EXPECT_EQ(failures, std::vector<std::string>{"no font"});
 
     int inner = -1;
     EXPECT_EQ(preview.PreviewFile(

@@ -1,6 +1,8 @@
 // ZIP (recognised by its end record and carved back from it), ARJ (to its end-of-archive
-// header), RAR 1.5-4.x (block by block to the end block) and 7z (from its start header).
+// header), RAR (block by block to the end block, or its last whole block) and 7z (from
+// its start header).
 
+#include "content/RarWalk.h"
 #include "smartscan/detectors/DetectorKit.h"
 #include "smartscan/detectors/Detectors.h"
 
@@ -11,7 +13,6 @@ namespace dorvane::carve {
 namespace {
 using namespace std::string_view_literals;
 constexpr std::string_view kZipEnd = "PK\x05\x06"sv;
-constexpr std::string_view kRarEndBlock = "\xC4\x3D\x7B\x00\x40\x07\x00"sv;
 constexpr std::uint64_t kArjLimit = 0x8000000;
 } // namespace
 
@@ -53,36 +54,17 @@ Measurement MeasureArj(CarveContext& cx, SmartStream& stream, std::uint64_t star
 }
 
 bool DetectRar(CarveContext&, SmartStream&, std::uint64_t, ByteReader sector, std::int32_t) {
-    return sector.size() >= 11 && BytesAre(sector, 0, "Rar!\x1A\x07\x00"sv);
+    return sector.size() >= 11 && IsRarSignature(sector);
 }
 
 Measurement MeasureRar(CarveContext& cx, SmartStream& stream, std::uint64_t start, std::int32_t) {
-    std::uint64_t base = 0; // the buffer's offset from the candidate
-    ByteReader buf = FetchBytes(stream, start, CarveContext::kChunk, cx.Primary());
-    if (buf.size() < 512) return {};
-    // Every block moves total on by at least one byte, and the buffer is re-read only
-    // further on: the walk ends at the end block, a bad block or the end of the device.
-    for (std::uint64_t total = 0;;) {
-        if (cx.AllocationStop(stream, start + total) || cx.StopRequested()) return {};
-        cx.Tick();
-        const std::uint64_t at = total - base;
-        const std::uint8_t type = buf.u8(at + 2);
-        if (type == 0x7B) {
-            if (!BytesAre(buf, at, kRarEndBlock)) return {};
-            return {total + kRarEndBlock.size(), 0, true};
-        }
-        if (type < 0x72 || type > 0x7A) return {};
-        const std::uint16_t flags = buf.u16(at + 3);
-        const std::uint64_t blockSize =
-            buf.u16(at + 5) + ((flags & 0x8000) ? std::uint64_t{buf.u32(at + 7)} : 0);
-        if (blockSize == 0) return {};
-        total += blockSize;
-        if (total - base + 11 > buf.size()) {
-            base = total & ~std::uint64_t{511};
-            buf = FetchBytes(stream, start + base, CarveContext::kChunk, cx.Primary());
-            if (buf.size() < 512) return {};
-        }
-    }
+    if (FetchBytes(stream, start, 512, cx.Secondary()).size() < 512) return {};
+    StreamContent bytes(stream, start);
+    MeasureGuard guard(cx, stream, start);
+    ByteWindow window(bytes, cx.Primary(), CarveContext::kChunk, &guard);
+    const RarEnd end = FindRarEnd(window, nullptr);
+    if (end.status != WalkStatus::Found) return {};
+    return {end.end, 0, true};
 }
 
 bool DetectSevenZip(CarveContext&, SmartStream&, std::uint64_t, ByteReader sector, std::int32_t) {

@@ -40,7 +40,8 @@ struct StreamNames {
 
 const StreamNames& NamesOf(std::int32_t typeId) {
     static const StreamNames kDoc{{"WordDocument", "0Table", "1Table"}};
-    static const StreamNames kXls{{"Workbook", {}, {}}};
+    // Excel 5.0 and 95 name their workbook stream "Book".
+    static const StreamNames kXls{{"Workbook", "Book", {}}};
     static const StreamNames kPpt{{"PowerPoint Document", "Current User", {}}};
     return typeId == 7 ? kXls : typeId == 8 ? kPpt : kDoc;
 }

@@ -1,8 +1,10 @@
 #pragma once
 // Small pieces every detector uses: big-endian fields, bounded byte searches.
 
-#include "smartscan/CarveContext.h"
 #include "base/ByteReader.h"
+#include "content/ContentSource.h"
+#include "smartscan/CarveContext.h"
+#include "smartscan/StreamContent.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -64,5 +66,22 @@ struct ChunkSearch {
 // request or the allocation stop before a read.
 std::optional<std::uint64_t> SearchChunks(CarveContext& cx, SmartStream& stream, std::uint64_t start,
                                           const ChunkSearch& search);
+
+// A walk over a candidate gives up where a measure must: at a live file's cluster (unless
+// existing files are carved too) and on a stop request; it also keeps the status clock.
+class MeasureGuard final : public WalkGuard {
+  public:
+    MeasureGuard(CarveContext& cx, SmartStream& stream, std::uint64_t start)
+        : cx_(cx), stream_(stream), start_(start) {}
+    bool GiveUp(std::uint64_t offset) override {
+        cx_.Tick();
+        return cx_.AllocationStop(stream_, start_ + offset) || cx_.StopRequested();
+    }
+
+  private:
+    CarveContext& cx_;
+    SmartStream& stream_;
+    std::uint64_t start_;
+};
 
 } // namespace dorvane::carve

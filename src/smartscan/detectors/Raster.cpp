@@ -1,6 +1,10 @@
 // BMP, PNG and GIF: a header sanity test on the first sector, then the file's length
-// from its header (BMP) or from the first end marker found (PNG, GIF).
+// from its header (BMP, any header form) or from its own structure: PNG chunk by chunk
+// to IEND, GIF block by block to its trailer. Where the structure breaks, the first end
+// marker found after the start stands in, as it always did.
 
+#include "content/BmpHeader.h"
+#include "content/GifWalk.h"
 #include "smartscan/detectors/DetectorKit.h"
 #include "smartscan/detectors/Detectors.h"
 
@@ -9,6 +13,8 @@ namespace dorvane::carve {
 namespace {
 
 constexpr std::size_t kSearchChunk = 0x100000;
+constexpr std::uint64_t kPngLimit = 0x1000000;
+constexpr std::uint64_t kGifLimit = 0x800000;
 
 bool Dimension(std::int64_t v) {
     return v >= 1 && v <= 10000;
@@ -18,6 +24,36 @@ bool Dimension(std::int64_t v) {
 ByteReader FirstSector(CarveContext& cx, SmartStream& stream, std::uint64_t start) {
     const ByteReader r = FetchBytes(stream, start, 512, cx.Secondary());
     return r.size() < 512 ? ByteReader{} : r;
+}
+
+bool ChunkType(std::string_view type) {
+    for (const char c : type)
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
+    return type.size() == 4;
+}
+
+// The PNG's chunks from the signature on: length, type, data and CRC each, to IEND.
+struct PngEnd {
+    WalkStatus status = WalkStatus::Broken;
+    std::uint64_t end = 0;
+};
+
+PngEnd WalkPngChunks(ByteWindow& w) {
+    const auto fail = [&w](WalkStatus s) { return PngEnd{w.Stopped() ? WalkStatus::Stopped : s, 0}; };
+    // Every chunk moves on by at least 12 bytes; the limit ends the walk.
+    for (std::uint64_t p = 8; p < kPngLimit;) {
+        const ByteReader c = w.Get(p, 8);
+        if (c.size() < 8) return fail(WalkStatus::Short);
+        const std::uint32_t length = Be32(c, 0);
+        if (length > 0x7FFFFFFF || !ChunkType(c.chars(4, 4))) return fail(WalkStatus::Broken);
+        const std::uint64_t end = p + 12 + length;
+        if (c.chars(4, 4) == "IEND") {
+            if (w.Get(end - 1, 1).size() < 1) return fail(WalkStatus::Short);
+            return {WalkStatus::Found, end};
+        }
+        p = end;
+    }
+    return fail(WalkStatus::Broken);
 }
 
 } // namespace
@@ -31,8 +67,13 @@ Measurement MeasureBmp(CarveContext& cx, SmartStream& stream, std::uint64_t star
     if (h.size() == 0 || cx.AllocationStop(stream, start + 512)) return {};
     const std::uint32_t size = h.u32(2);
     if (size == 0 || size > 0x2000000) return {};
-    // Bottom-up bitmaps only: a negative height is rejected with the rest.
-    if (!Dimension(h.i32(18)) || !Dimension(h.i32(22))) return {};
+    // Each header form has its own width and height fields (OS/2 1.x: 16-bit ones); a
+    // header of no known form is read as the Windows one. Bottom-up bitmaps only: a
+    // negative height is rejected with the rest.
+    const auto header = ReadBmpHeader(h);
+    const std::int64_t width = header ? header->width : h.i32(18);
+    const std::int64_t height = header ? header->height : h.i32(22);
+    if (!Dimension(width) || !Dimension(height)) return {};
     return {size, 0, true};
 }
 
@@ -44,7 +85,13 @@ Measurement MeasurePng(CarveContext& cx, SmartStream& stream, std::uint64_t star
     const ByteReader h = FirstSector(cx, stream, start);
     if (h.size() == 0 || !BytesAre(h, 12, "IHDR")) return {};
     if (!Dimension(Be16(h, 18)) || !Dimension(Be16(h, 22))) return {};
-    const auto end = SearchChunks(cx, stream, start, {kSearchChunk, 0x1000000, 5, "IEND"});
+    StreamContent bytes(stream, start);
+    MeasureGuard guard(cx, stream, start);
+    ByteWindow window(bytes, cx.Primary(), kSearchChunk, &guard);
+    const PngEnd walked = WalkPngChunks(window);
+    if (walked.status == WalkStatus::Found) return {walked.end, 0, true};
+    if (walked.status != WalkStatus::Broken) return {};
+    const auto end = SearchChunks(cx, stream, start, {kSearchChunk, kPngLimit, 5, "IEND"});
     if (!end) return {};
     return {*end + 8, 0, true}; // the chunk type and its CRC
 }
@@ -56,9 +103,15 @@ bool DetectGif(CarveContext&, SmartStream&, std::uint64_t, ByteReader sector, st
 Measurement MeasureGif(CarveContext& cx, SmartStream& stream, std::uint64_t start, std::int32_t) {
     const ByteReader h = FirstSector(cx, stream, start);
     if (h.size() == 0 || !Dimension(h.u16(6)) || !Dimension(h.u16(8))) return {};
+    StreamContent bytes(stream, start);
+    MeasureGuard guard(cx, stream, start);
+    ByteWindow window(bytes, cx.Primary(), kSearchChunk, &guard);
+    const GifEnd walked = FindGifEnd(window, kGifLimit);
+    if (walked.status == WalkStatus::Found) return {walked.end, 0, true};
+    if (walked.status != WalkStatus::Broken) return {};
     // Block terminator, trailer, and the zeros that follow a file's end on a clean disk.
     using namespace std::string_view_literals;
-    const auto end = SearchChunks(cx, stream, start, {kSearchChunk, 0x800000, 5, "\0;\0\0"sv});
+    const auto end = SearchChunks(cx, stream, start, {kSearchChunk, kGifLimit, 5, "\0;\0\0"sv});
     if (!end) return {};
     return {*end + 2, 0, true};
 }
