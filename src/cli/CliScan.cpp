@@ -116,7 +116,8 @@ void AddScanOptions(CLI::App& cmd, ScanOptions& o) {
     cmd.add_flag("--existing", o.existing, "Also list files that are not deleted (cluster scans, SmartScan)");
     cmd.add_flag("--check-headers", o.checkHeaders, "Check picture headers while rating files");
     cmd.add_option("--folder", o.folders,
-                   "List only files below this folder, e.g. 'D:\\Photos' (repeatable)");
+                   "List only files below this folder, e.g. 'D:\\Photos' (repeatable)")
+        ->allow_extra_args(false); // one value each time: what follows is a target
     AddCodePageOption(cmd, o.codepage);
     cmd.add_flag("--quiet,-q", o.quiet, "Print only warnings and errors on stderr (no progress line)");
     cmd.add_flag("--no-progress", o.noProgress, "Show no progress line on the terminal");

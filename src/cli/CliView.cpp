@@ -51,9 +51,11 @@ void CliView::LogLine(const std::string& text, LogKind kind, bool /*box*/) {
 
 void CliView::LogStatus(const std::string& text) {
     if (columns_ == 0 || !verbose_) return;
-    ClearBar();
-    // One column short of the width: a full line would wrap and scroll on some terminals.
-    std::fprintf(stderr, "%s\r", FitMiddle(PrintableUtf8(text), columns_ - 1).c_str());
+    // In the progress line's place, one column short of the width: a full line would wrap
+    // and scroll on some terminals. The next line clears it.
+    std::fprintf(stderr, "\r\033[K%s", FitMiddle(PrintableUtf8(text), columns_ - 1).c_str());
+    barShown_ = true;
+    std::fflush(stderr);
 }
 
 void CliView::SetProgress(int percent) {

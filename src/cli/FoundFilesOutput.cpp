@@ -114,7 +114,10 @@ TableRow RowTexts(const FileInfo& f, const Texts& texts) {
 
 const TableRow kHeader{"Filename", "Path", "Size", "Status", "Modified", "Content", "Content"};
 
-constexpr std::size_t kNarrowColumns = 12; // the least a shortened name or path keeps
+// The least a shortened name and path keep: shorter, they tell too little, and a column
+// goes instead.
+constexpr std::size_t kNameLeast = 24;
+constexpr std::size_t kPathLeast = 16;
 
 // The widths of the table's columns on a terminal; 0 for a column left out.
 struct TableLayout {
@@ -122,7 +125,7 @@ struct TableLayout {
 };
 
 // Fits the table into width columns. Names and paths are shortened in the middle first
-// (down to kNarrowColumns), a content check's detail leaves only its state; when that is
+// (down to kNameLeast and kPathLeast), a content check's detail leaves only its state; when that is
 // not enough, Modified goes, then Content, then Status, then Path.
 TableLayout FitTable(const std::vector<TableRow>& rows, std::size_t width) {
     TableLayout want;
@@ -136,13 +139,13 @@ TableLayout FitTable(const std::vector<TableRow>& rows, std::size_t width) {
         want.content = std::max(want.content, TextColumns(r.content));
         stateWant = std::max(stateWant, TextColumns(r.contentState));
     }
-    for (int drop = 0; drop < 4; ++drop) {
+    for (int drop = 0; drop <= 4; ++drop) {
         TableLayout t;
         t.size = want.size;
         t.modified = drop < 1 ? want.modified : 0;
         t.content = drop < 2 ? stateWant : 0;
         t.status = drop < 3 ? want.status : 0;
-        const bool folder = drop < 3;
+        const bool folder = drop < 4;
         std::size_t fixed = 1 + t.size; // the name's space before Size
         for (std::size_t w : {t.status, t.modified, t.content})
             if (w) fixed += 1 + w;
@@ -152,7 +155,7 @@ TableLayout FitTable(const std::vector<TableRow>& rows, std::size_t width) {
             t.name = std::max<std::size_t>(std::min(room, want.name), 1);
             return t;
         }
-        const std::size_t least = std::min(want.name, kNarrowColumns) + std::min(want.folder, kNarrowColumns);
+        const std::size_t least = std::min(want.name, kNameLeast) + std::min(want.folder, kPathLeast);
         if (room < least) continue;
         if (room >= want.name + want.folder) {
             t.name = want.name;
@@ -160,8 +163,10 @@ TableLayout FitTable(const std::vector<TableRow>& rows, std::size_t width) {
             // What is left shows the content check's detail.
             if (t.content) t.content += std::min(room - want.name - want.folder, want.content - t.content);
         } else {
-            // Each keeps half the room, or all it wants when that is less.
-            t.name = std::min(want.name, std::max(room / 2, room > want.folder ? room - want.folder : 0));
+            // The name, which tells files apart, takes up to three fifths; the path the rest,
+            // and never less than its least.
+            t.name = std::min(want.name, std::max(room * 3 / 5, room > want.folder ? room - want.folder : 0));
+            t.name = std::min(t.name, room - std::min(want.folder, kPathLeast));
             t.folder = room - t.name;
         }
         return t;
@@ -204,7 +209,6 @@ void PrintTable(const Session& session, const std::vector<std::uint32_t>& rows, 
         s += '\n';
         std::fwrite(s.data(), 1, s.size(), out);
     }
-}
 }
 
 } // namespace

@@ -53,7 +53,8 @@ void AddListOptions(CLI::App& cmd, ListOptions& o) {
     cmd.add_option("--group", o.group, "Only this type group, e.g. 'JPEG Standard Graphics'");
     cmd.add_option("--name", o.names,
                    "Only files whose whole name matches this shell pattern ('*.txt', 'IMG_*'), or whose "
-                   "name contains this word; letter case aside (repeatable)");
+                   "name contains this word; letter case aside (repeatable)")
+        ->allow_extra_args(false); // one value each time: what follows is a target
     cmd.add_option("--min-size", o.minSize, "Only files larger than SIZE bytes (K, M, G allowed)");
     cmd.add_option("--max-size", o.maxSize, "Only files smaller than SIZE bytes (K, M, G allowed)");
     cmd.add_option("--after", o.after, "Only files dated from this day on (YYYY-MM-DD)");
