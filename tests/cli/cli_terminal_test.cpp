@@ -69,8 +69,10 @@ TEST(CliTerminal, TableAndProgressFitTheWidth) {
         EXPECT_EQ(lines.size(), files + 1) << cols << ":\n" << table.out;
         for (const auto& l : lines)
             EXPECT_LE(Columns(l), cols) << cols << ": " << l;
-        // Long folders are shortened in the middle; Modified is the first column to go.
-        EXPECT_EQ(lines.at(0).find("Modified") != std::string::npos, cols >= 80) << cols << ": " << lines[0];
+        // Long folders are shortened in the middle; Modified is the first column to go, Path
+        // the last.
+        EXPECT_EQ(lines.at(0).find("Modified") != std::string::npos, cols >= 120) << cols << ": " << lines[0];
+        EXPECT_EQ(lines.at(0).find("Path") != std::string::npos, cols >= 50) << cols << ": " << lines[0];
         if (cols <= 80) EXPECT_NE(table.out.find("\u2026"), std::string::npos) << cols;
 
         // stdout to a file: every column there, the progress line on the terminal.

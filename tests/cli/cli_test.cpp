@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <sys/wait.h>
 #include <vector>
@@ -439,7 +440,7 @@ TEST(CliList, FilterOptionsTestLikeTheFilter) {
         {"--name '*.TXT'", {500, 2048, 3000}},
         {"--name '?lain*'", {2048}},
         {"--name '*temp'", {}},
-        {"--name '*.tmp' --name keep", {10, 500}},
+        {"--name '*.tmp' --name EEP", {10, 500}}, // keep.txt, deleted: _eep.txt
         // Strict comparisons: 2048 bytes is neither above nor below 2K.
         {"--min-size 2K", {3000}},
         {"--max-size 2K", {10, 100, 500}},
@@ -462,34 +463,63 @@ TEST(CliList, FilterOptionsTestLikeTheFilter) {
     EXPECT_EQ(Cli(tmp.path(), "scan -q --after 2021-03-07" + img).code, 1);
 }
 
+// Name and size of each file scan lists with args.
+std::multiset<std::pair<std::string, std::int64_t>> ListedFiles(const fs::path& dir,
+                                                                const std::string& args) {
+    std::multiset<std::pair<std::string, std::int64_t>> files;
+    for (const auto& f : nlohmann::json::parse(Cli(dir, "scan -q --json " + args).out))
+        files.emplace(f["name"].get<std::string>(), f["size"].get<std::int64_t>());
+    return files;
+}
+
+std::multiset<std::pair<std::string, std::int64_t>> FilesBelow(const fs::path& folder) {
+    std::multiset<std::pair<std::string, std::int64_t>> files;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        if (e.is_regular_file())
+            files.emplace(e.path().filename().string(), static_cast<std::int64_t>(e.file_size()));
+    return files;
+}
+
 // recover --all and preview take scan's selection options and keep the files scan lists.
 TEST(CliList, RecoverAndPreviewSelectAsScanLists) {
     test::TempDir tmp;
     const std::string made = MakeFilterImage(tmp.path());
     if (made.empty()) GTEST_FAIL() << "mkfs.fat or mtools unavailable";
     const std::string img = " " + Quote(made);
-    const char* selections[] = {
-        "--name '*.txt' --hide-temporary",
-        "--min-size 100 --before 2021-03-06",
-        "--category documents --name tmp",
-        "--name report",
+    const std::string bins = " " + Quote(test::FixtureImage("fat32_bins.img", tmp.path()));
+    const struct {
+        const std::string& image;
+        const char* args;
+    } cases[] = {
+        {img, "--name '*.txt' --hide-temporary"},
+        {img, "--min-size 100 --before 2021-03-06"},
+        {img, "--category documents --name '_*'"},
+        {img, "--name report"},
+        {bins, "--name '*.txt'"},
+        {bins, "--category 'photos and images'"},
+        {bins, "--name 2004 --min-size 5K"},
     };
     int n = 0;
-    for (const char* args : selections) {
+    for (const auto& c : cases) {
+        const auto listed = ListedFiles(tmp.path(), c.args + c.image);
+        EXPECT_FALSE(listed.empty()) << c.args;
         const fs::path out = tmp.path() / ("out" + std::to_string(n++));
         const CliRun rec =
-            Cli(tmp.path(), "recover -q --all --no-folders -o " + Quote(out.string()) + " " + args + img);
-        EXPECT_EQ(rec.code, 0) << args;
-        std::vector<std::int64_t> sizes;
-        for (const auto& e : fs::directory_iterator(out))
-            sizes.push_back(static_cast<std::int64_t>(e.file_size()));
-        std::sort(sizes.begin(), sizes.end());
-        EXPECT_EQ(sizes, ListedSizes(tmp.path(), std::string(args) + img)) << args;
+            Cli(tmp.path(), "recover -q --all -o " + Quote(out.string()) + " " + c.args + c.image);
+        EXPECT_EQ(rec.code, 0) << c.args;
+        EXPECT_EQ(FilesBelow(out), listed) << c.args;
     }
-    // --name alone is a selection too; preview shows the first file the same options keep.
+    // --name alone is a selection too, one value each time: what follows is a target, the
+    // second image as well.
+    const std::string fat12 = " " + Quote(test::FixtureImage("fat12.img", tmp.path()));
     const fs::path out = tmp.path() / "byname";
-    EXPECT_EQ(Cli(tmp.path(), "recover -q --name keep -o " + Quote(out.string()) + img).code, 0);
-    EXPECT_EQ(std::distance(fs::recursive_directory_iterator(out), {}), 2); // Tmpfiles and keep.txt
+    EXPECT_EQ(Cli(tmp.path(), "recover -q -o " + Quote(out.string()) + " --name eep" + img + fat12).code, 0);
+    EXPECT_EQ(FilesBelow(out), ListedFiles(tmp.path(), "--name eep" + img + fat12));
+    EXPECT_EQ(FilesBelow(out).size(), 2u); // _eep.txt, and "Deep file" of fat12.img
+    const CliRun one = Cli(tmp.path(), "preview -q --name '?eep.txt'" + img + fat12);
+    EXPECT_EQ(one.code, 0);
+    EXPECT_TRUE(one.out.starts_with("C:\\Tmpfiles\\_eep.txt, 500 bytes")) << one.out;
+    // preview shows the first file the same options keep.
     const CliRun p = Cli(tmp.path(), "preview -q --hex --name '*.txt' --min-size 2500" + img);
     EXPECT_EQ(p.code, 0);
     EXPECT_NE(p.out.find("3000 bytes"), std::string::npos) << p.out;
