@@ -73,15 +73,19 @@ TEST(CliTerminal, TableAndProgressFitTheWidth) {
         // the last.
         EXPECT_EQ(lines.at(0).find("Modified") != std::string::npos, cols >= 120) << cols << ": " << lines[0];
         EXPECT_EQ(lines.at(0).find("Path") != std::string::npos, cols >= 50) << cols << ": " << lines[0];
-        if (cols <= 80) EXPECT_NE(table.out.find("\u2026"), std::string::npos) << cols;
+        if (cols <= 80) {
+            EXPECT_NE(table.out.find("\u2026"), std::string::npos) << cols;
+        }
 
         // stdout to a file: every column there, the progress line on the terminal.
         const fs::path list = tmp.path() / "list.txt";
         const CliRun shown = InTerminal(tmp.path(), cols, "scan " + img + " >" + Quote(list.string()));
         EXPECT_NE(shown.out.find('%'), std::string::npos) << cols << ":\n" << shown.out;
-        for (const auto& d : Drawings(shown.out))
-            if (d.starts_with("[") || (d.size() > 3 && d[3] == '%'))
+        for (const auto& d : Drawings(shown.out)) {
+            if (d.starts_with("[") || (d.size() > 3 && d[3] == '%')) {
                 EXPECT_LT(Columns(d), cols) << cols << ": " << d;
+            }
+        }
         std::ifstream in(list);
         std::string header;
         std::getline(in, header);
