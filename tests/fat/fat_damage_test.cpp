@@ -199,7 +199,8 @@ TEST_P(FatSizeDamage, SizesLargerThanTheDataAreaAreDamageAndWriteNothing) {
         EXPECT_GE(damaged, deep ? 5u : set);
         s.catalogue.SetSelectedBytes(std::int64_t{0xFFFFFFFF} * static_cast<std::int64_t>(damaged));
         NoPrompts prompts;
-        Recovery run(s, DefaultReaders(), prompts, RecoveryOptions{0});
+        const DataReaders readers = DefaultReaders(); // the recovery keeps a reference
+        Recovery run(s, readers, prompts, RecoveryOptions{0});
         run.RecoverChecked();
         EXPECT_EQ(run.Counters().Written, 0);
         EXPECT_EQ(run.Counters().Failed, static_cast<std::int64_t>(damaged));
