@@ -32,7 +32,7 @@ class PlacedBytes final : public DataSink {
 };
 
 // Results that say nothing about the source's bytes: the rating stands.
-bool SaysNothingOfTheBytes(int code) {
+bool SaysNothingOfTheBytes(ReadResult code) {
     return code == kReadOk || code == kReadStopped || code == kReadUnsupported || code == kReadEncrypted ||
            code == kReadEfsRawSaved || code == kReadCompressionUnsupported;
 }
@@ -73,7 +73,7 @@ void ReadBackOnDamagedSource(ScanContext& ctx, const DataReaders& readers, std::
         FileInfo& file = ctx.catalogue.At(i);
         if (file.Condition != 100 || file.Size <= 0) continue;
         PlacedBytes sink;
-        const int code = readers.Read(ctx, file, sink, true);
+        const ReadResult code = readers.Read(ctx, file, sink, true);
         if (SaysNothingOfTheBytes(code)) continue;
         const std::int64_t share = std::min<std::int64_t>(sink.PlacedCount(), file.Size) * 100 / file.Size;
         file.Condition = static_cast<std::int8_t>(std::min<std::int64_t>(share, 99));

@@ -13,7 +13,7 @@ namespace dorvane {
 
 // Whether ctx's open raw reader has met a failed read, or its device ends before the
 // volume the probe found.
-bool SourceShowedDamage(const ScanContext& ctx);
+[[nodiscard]] bool SourceShowedDamage(const ScanContext& ctx);
 
 // Reads back the catalogue's files from index first on whose condition is 100, when the
 // source showed damage. Stops with the scan.

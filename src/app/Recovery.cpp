@@ -18,6 +18,7 @@
 #include "engine/FileSink.h"
 #include "engine/FileTimes.h"
 #include "engine/HashingSink.h"
+#include "volume/Device.h"
 
 namespace dorvane {
 
@@ -204,7 +205,7 @@ void Recovery::RecoverRecords(const std::vector<std::size_t>& checked, TScanThre
     for (const std::size_t pos : checked) {
         if (session_.stopRequest) break;
         FileInfo& r = cat.At(pos);
-        const int code = RecoverOne(r, inputs_.settings.keepFolderStructure);
+        const ReadResult code = RecoverOne(r, inputs_.settings.keepFolderStructure);
         if (code == kReadOk)
             ++counters_.Written;
         else if (code == kReadEfsRawSaved)
@@ -231,7 +232,7 @@ void Recovery::RecoverRecords(const std::vector<std::size_t>& checked, TScanThre
     }
 }
 
-int Recovery::RecoverOne(const FileInfo& record, bool keepFolders) {
+ReadResult Recovery::RecoverOne(const FileInfo& record, bool keepFolders) {
     last_ = {};
     // The drive first: it is opened (and found to be the one scanned) before any file is made.
     if (record.DriveIndex >= Catalogue::kDriveGone) {
@@ -261,7 +262,7 @@ int Recovery::RecoverOne(const FileInfo& record, bool keepFolders) {
     }
     last_.path = out.path;
 
-    int code = kReadOk;
+    ReadResult code = kReadOk;
     bool rawStream = false;
     std::int64_t written = 0;
     std::string sha256;
@@ -287,7 +288,8 @@ int Recovery::RecoverOne(const FileInfo& record, bool keepFolders) {
         runs = hashing.Runs();
     }
     if (code == kReadOk) CheckContent(record, out.fd.Get(), written);
-    if (code == kReadOk && inputs_.settings.restoreTimestamps) RestoreTimes(record, out.fd.Get());
+    if (code == kReadOk && inputs_.settings.restoreTimestamps)
+        RestoreTimes(record, out.fd.Get(), out.intended);
     if (::close(out.fd.Release()) != 0 && code == kReadOk) code = kReadWriteFailed;
     // A stop, or data that could not be decoded: none of the bytes written can be trusted
     // to be the file's. Such a file, and one that holds no byte, is removed; any other
@@ -340,8 +342,10 @@ void Recovery::CheckContent(const FileInfo& record, int fd, std::int64_t written
     last_.contentDamage = DamageText(r, session_.texts);
 }
 
-void Recovery::RestoreTimes(const FileInfo& record, int fd) {
-    SetWriteTime(fd, record.Modified, options_.UtcOffset);
+void Recovery::RestoreTimes(const FileInfo& record, int fd, const std::string& path) {
+    // The bytes are restored whatever the time; a target that refuses it is said so.
+    if (const int error = SetWriteTime(fd, record.Modified, options_.UtcOffset); error != 0)
+        Log(FormatOsError(session_.Msg(msg::FileTimeNotSet, path), error), LogKind::Warning);
     if (!birthTimeLogged_) {
         Log(session_.Msg(msg::BirthTimeNotRestored));
         birthTimeLogged_ = true;
@@ -355,7 +359,7 @@ void Recovery::ReportRecoveryProgress(std::int64_t outputSize) {
     SetBar(percent);
 }
 
-void Recovery::LogResult(int code, const std::string& path, const std::string& error) {
+void Recovery::LogResult(ReadResult code, const std::string& path, const std::string& error) {
     const Session& s = session_;
     std::string line;
     // A file that did not come back is an error, whatever else is left out of the log.

@@ -50,8 +50,8 @@ struct RecoveryCounters {
 
 // What became of one checked record, for a report of the run.
 struct RecoveredFile {
-    std::size_t position = 0;  // in the catalogue
-    int code = 0;              // its ReadResult
+    std::size_t position = 0; // in the catalogue
+    ReadResult code = kReadOk;
     std::string path;          // the output file; empty when none was created or kept
     std::int64_t bytes = 0;    // bytes the output file holds (0 when none is kept)
     std::string sha256;        // of those bytes; empty when not known (a write failed)
@@ -88,7 +88,7 @@ class Recovery {
     // One record into the target folder (its folders below it when keepFolders), on the
     // calling thread; logs the outcome and returns its ReadResult code. Its drive is
     // opened first: nothing is created for a drive that is gone or does not open.
-    int RecoverOne(const FileInfo& record, bool keepFolders);
+    [[nodiscard]] ReadResult RecoverOne(const FileInfo& record, bool keepFolders);
 
     // Called as an output file grows: moves the bar within the current record.
     void ReportRecoveryProgress(std::int64_t outputSize);
@@ -102,11 +102,11 @@ class Recovery {
   private:
     // The run's loop, on the worker: the window's share of each record through thread.
     void RecoverRecords(const std::vector<std::size_t>& checked, TScanThread& thread);
-    void RestoreTimes(const FileInfo& record, int fd);
+    void RestoreTimes(const FileInfo& record, int fd, const std::string& path);
     // The content check of a file written whole, read back from its output file; a file
     // checked by its scan keeps that scan's finding.
     void CheckContent(const FileInfo& record, int fd, std::int64_t written);
-    void LogResult(int code, const std::string& outputPath, const std::string& error);
+    void LogResult(ReadResult code, const std::string& outputPath, const std::string& error);
     void Log(const std::string& text, LogKind kind = LogKind::Info, bool box = false);
     void SetBar(int percent);
     void NotifySelectAll();

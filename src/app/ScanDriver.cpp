@@ -6,6 +6,7 @@
 #include "app/Session.h"
 #include "base/CrashHandler.h"
 #include "base/MessageIds.h"
+#include "clusterscan/ClusterScan.h"
 
 namespace dorvane {
 
@@ -176,11 +177,11 @@ Analyser ScanDriver::AnalyserFor(AnalyserChoice choice) const {
     case AnalyserChoice::SmartScan:
         return analysers_.SmartScan;
     case AnalyserChoice::RawScan:
-        return cluster(0);
+        return cluster(kRawScan);
     case AnalyserChoice::Fat32DeepScan:
-        return cluster(1);
+        return cluster(kFat32DeepScan);
     case AnalyserChoice::NtfsDeepScan:
-        return cluster(2);
+        return cluster(kNtfsDeepScan);
     case AnalyserChoice::FatDefault:
         return analysers_.FatDefault;
     case AnalyserChoice::NtfsDefault:

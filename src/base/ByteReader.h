@@ -50,12 +50,18 @@ class ByteReader {
         return static_cast<std::int64_t>((v ^ sign) - sign);
     }
 
-    bool tryU16(std::uint64_t offset, std::uint16_t& out) const { return tryLe(offset, 2, out); }
-    bool tryU32(std::uint64_t offset, std::uint32_t& out) const { return tryLe(offset, 4, out); }
-    bool tryU64(std::uint64_t offset, std::uint64_t& out) const { return tryLe(offset, 8, out); }
+    [[nodiscard]] bool tryU16(std::uint64_t offset, std::uint16_t& out) const {
+        return tryLe(offset, 2, out);
+    }
+    [[nodiscard]] bool tryU32(std::uint64_t offset, std::uint32_t& out) const {
+        return tryLe(offset, 4, out);
+    }
+    [[nodiscard]] bool tryU64(std::uint64_t offset, std::uint64_t& out) const {
+        return tryLe(offset, 8, out);
+    }
 
     // Copies count bytes to dest when they are all inside; false (dest untouched) otherwise.
-    bool copy(std::uint64_t offset, void* dest, std::size_t count) const {
+    [[nodiscard]] bool copy(std::uint64_t offset, void* dest, std::size_t count) const {
         if (!has(offset, count)) return false;
         if (count) std::memcpy(dest, data_ + offset, count);
         return true;

@@ -88,6 +88,7 @@ constexpr int BirthTimeNotRestored = 126;      // Linux cannot set a creation ti
 constexpr int EfsRawSaved = 127;        // our wording: encrypted file kept as its raw stream (%s: path)
 constexpr int EfsRawSavedCount = 128;   // our wording: the summary's count of such files (%s)
 constexpr int TargetInSource = 129;     // our wording: target refused, it lies in a source (%s: why)
+constexpr int FileTimeNotSet = 130;     // our wording: the target refused a file's time (%s: path)
 constexpr int DriveNoLongerThere = 140; // our wording: the drive's medium changed or left (%s: it)
 constexpr int UnknownException = 141;   // our wording: a failure that carries no text
 

@@ -1,10 +1,11 @@
 #pragma once
 // Outcome of reading one found file, shared by every data reader, by recovery and by
-// the preview. The numbers are fixed: each has its own log line.
+// the preview. The numbers are fixed: each has its own log line. A result cannot be
+// dropped unlooked-at.
 
 namespace dorvane {
 
-enum ReadResult : int {
+enum [[nodiscard]] ReadResult : int{
     kReadOk = 0,
     kReadStopped = 1,      // the user asked to stop
     kReadNoMft = 2,        // the volume's file table cannot be loaded

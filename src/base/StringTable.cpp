@@ -105,6 +105,7 @@ constexpr TextEntry kTexts[] = {
     T(msg::EfsRawSavedCount, "Encrypted files saved as raw EFS streams (.efsraw): %s"),
     T(msg::TargetInSource, "Files are never recovered into what they are recovered from: the target %s. "
                            "Choose a folder on another disk."),
+    T(msg::FileTimeNotSet, "The modification time of %s could not be set"),
     T(msg::DriveNoLongerThere, "The drive is no longer there: %s"),
     T(msg::UnknownException, "unexpected failure"),
 

@@ -116,14 +116,20 @@ void AddScanOptions(CLI::App& cmd, ScanOptions& o) {
     cmd.add_flag("--existing", o.existing, "Also list files that are not deleted (cluster scans, SmartScan)");
     cmd.add_flag("--check-headers", o.checkHeaders, "Check picture headers while rating files");
     cmd.add_option("--folder", o.folders,
-                   "List only files below this folder, e.g. 'D:\\Photos' (repeatable)");
+                   "List only files below this folder, e.g. 'D:\\Photos' (repeatable)")
+        ->allow_extra_args(false); // one value each time: what follows is a target
     AddCodePageOption(cmd, o.codepage);
-    cmd.add_flag("--quiet,-q", o.quiet, "Print only warnings and errors on stderr");
+    cmd.add_flag("--quiet,-q", o.quiet, "Print only warnings and errors on stderr (no progress line)");
+    cmd.add_flag("--no-progress", o.noProgress, "Show no progress line on the terminal");
     cmd.add_option("--save", o.save, "Keep what was found in this new SQLite file (also after Ctrl-C)");
     cmd.add_option("--open", o.open, "Use a scan saved with --save instead of scanning targets");
     cmd.add_option(
         "--source", o.sources,
         "With --open: the new path of a moved image or device; its contents must match (repeatable)");
+}
+
+bool ShowProgress(const ScanOptions& o) {
+    return !o.quiet && !o.noProgress;
 }
 
 ScanOutcome RunScan(Session& session, const ScanOptions& o, const std::function<int()>& beforeScan) {
@@ -175,7 +181,7 @@ ScanOutcome RunScan(Session& session, const ScanOptions& o, const std::function<
     // While the drives were listed: nothing found yet, and that is what is listed.
     if (Interrupted()) return {kInterrupted, true};
 
-    CliView view(!o.quiet);
+    CliView view(!o.quiet, ShowProgress(o));
     session.SetView(&view);
     CliScanWindow window(view, session.stopRequest);
     ScanDriver driver(session, window, DefaultAnalysers());

@@ -27,6 +27,7 @@ struct ScanOptions {
     bool checkHeaders = false;
     std::vector<std::string> folders;
     bool quiet = false;
+    bool noProgress = false;
     int codepage = 437;
     std::string save;                 // --save: keep what was found in this file
     std::string open;                 // --open: a saved scan instead of targets
@@ -36,6 +37,8 @@ struct ScanOptions {
 
 // Adds the scan options to cmd.
 void AddScanOptions(CLI::App& cmd, ScanOptions& o);
+// Whether the options leave the progress line on (it shows only on a terminal).
+bool ShowProgress(const ScanOptions& o);
 struct ScanOutcome {
     int code = 0;     // an exit code
     bool ran = false; // the catalogue holds what the scan found (maybe nothing): list it

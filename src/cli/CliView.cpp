@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "base/Utf8.h"
+#include "cli/TerminalFit.h"
 
 namespace dorvane::cli {
 
@@ -24,8 +25,8 @@ std::string Bytes(double n) {
 
 } // namespace
 
-CliView::CliView(bool verbose)
-    : tty_(::isatty(STDERR_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1), verbose_(verbose) {}
+CliView::CliView(bool verbose, bool progress)
+    : columns_(progress ? TerminalColumns(STDERR_FILENO) : 0), verbose_(verbose) {}
 
 void CliView::BeginDrive(std::int64_t bytes) {
     driveBytes_ = bytes > 0 ? bytes : 0;
@@ -49,30 +50,52 @@ void CliView::LogLine(const std::string& text, LogKind kind, bool /*box*/) {
 }
 
 void CliView::LogStatus(const std::string& text) {
-    if (!tty_ || !verbose_) return;
-    ClearBar();
-    std::fprintf(stderr, "%s\r", PrintableUtf8(text).c_str());
+    if (columns_ == 0 || !verbose_) return;
+    // In the progress line's place, one column short of the width: a full line would wrap
+    // and scroll on some terminals. The next line clears it.
+    std::fprintf(stderr, "\r\033[K%s", FitMiddle(PrintableUtf8(text), columns_ - 1).c_str());
+    barShown_ = true;
+    std::fflush(stderr);
 }
 
 void CliView::SetProgress(int percent) {
-    if (!tty_ || percent == lastPercent_) return;
+    if (columns_ == 0 || percent == lastPercent_) return;
     lastPercent_ = percent;
-    const int width = 40;
-    const int filled = percent < 0 ? 0 : percent > 100 ? width : percent * width / 100;
-    std::string detail;
+    const int shown = percent < 0 ? 0 : percent > 100 ? 100 : percent;
+    std::string bytes, rate, left;
     if (driveBytes_ > 0 && percent > 0 && percent <= 100) {
         const double done = static_cast<double>(driveBytes_) * percent / 100;
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
-        detail = "  " + Bytes(done) + " of " + Bytes(static_cast<double>(driveBytes_));
+        bytes = "  " + Bytes(done) + " of " + Bytes(static_cast<double>(driveBytes_));
         if (seconds > 0.5) {
-            const double rate = done / seconds;
-            const auto left = static_cast<long long>((static_cast<double>(driveBytes_) - done) / rate);
-            detail += fmt::format("  {}/s  {}:{:02} left", Bytes(rate), left / 60, left % 60);
+            const double perSecond = done / seconds;
+            const auto s = static_cast<long long>((static_cast<double>(driveBytes_) - done) / perSecond);
+            rate = "  " + Bytes(perSecond) + "/s";
+            left = fmt::format("  {}:{:02} left", s / 60, s % 60);
         }
     }
-    std::fprintf(stderr, "\r\033[K[%.*s%*s] %3d%%%s", filled, "########################################",
-                 width - filled, "", percent, detail.c_str());
+    const auto bar = [shown](int width) {
+        const int filled = shown * width / 100;
+        return "[" + std::string(static_cast<std::size_t>(filled), '#') +
+               std::string(static_cast<std::size_t>(width - filled), ' ') + "] ";
+    };
+    const std::string percentText = fmt::format("{:3}%", shown);
+    // The longest form that fits, one column short of the width so the line never wraps.
+    const std::string forms[] = {
+        bar(40) + percentText + bytes + rate + left,
+        bar(20) + percentText + bytes + rate + left,
+        bar(10) + percentText + bytes + left,
+        bar(10) + percentText + left,
+        percentText + left,
+    };
+    std::string line = percentText;
+    for (const auto& f : forms)
+        if (f.size() < columns_) {
+            line = f;
+            break;
+        }
+    std::fprintf(stderr, "\r\033[K%s", line.c_str());
     barShown_ = true;
     std::fflush(stderr);
 }

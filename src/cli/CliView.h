@@ -1,6 +1,7 @@
 #pragma once
-// The CLI's view of a scan or recovery: log lines on stderr, and a progress bar there
-// only when both stdout and stderr are terminals.
+// The CLI's view of a scan or recovery: log lines on stderr, and a progress line there
+// whenever stderr is a terminal (stdout may be a file), fitted to its width and redrawn
+// in place.
 
 #include <chrono>
 #include <cstdint>
@@ -11,7 +12,8 @@ namespace dorvane::cli {
 
 class CliView final : public ScanView {
   public:
-    explicit CliView(bool verbose = true);
+    // verbose: info lines too; progress: the progress line, when stderr is a terminal.
+    explicit CliView(bool verbose = true, bool progress = true);
     void LogLine(const std::string& text, LogKind kind, bool box) override;
     void LogStatus(const std::string& text) override;
     void SetProgress(int percent) override;
@@ -23,7 +25,7 @@ class CliView final : public ScanView {
 
   private:
     void ClearBar();
-    bool tty_ = false;
+    std::size_t columns_ = 0; // of the terminal on stderr; 0: none, or no progress asked for
     bool verbose_ = true;
     bool barShown_ = false;
     int lastPercent_ = -1;

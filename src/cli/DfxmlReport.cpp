@@ -65,18 +65,9 @@ const char* Outcome(const RecoveredFile& r) {
     return r.bytes > 0 ? "partial" : "failed";
 }
 
-std::string UtcNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
-}
-
 } // namespace
 
-DfxmlReport::DfxmlReport() : started_(UtcNow()) {}
+DfxmlReport::DfxmlReport() : started_(UtcNowText()) {}
 
 void DfxmlReport::Add(const FileInfo& record, const RecoveredFile& result, long utcOffsetSeconds) {
     Entry e;

@@ -147,7 +147,7 @@ int RunErase(Session& session, const EraseOptions& o) {
     }
     if (Interrupted()) return kInterrupted;
 
-    CliView view(!o.quiet);
+    CliView view(!o.quiet, !o.quiet);
     EraseView shown(view, session.texts, target.Length);
     std::atomic<bool> running{true};
     TCleanThread thread({target, o.all}, shown, running, session.texts, env);

@@ -1,5 +1,6 @@
 #include "cli/FoundFilesOutput.h"
 
+#include <algorithm>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -8,6 +9,7 @@
 #include "base/JsonObject.h"
 #include "base/Utf8.h"
 #include "cli/BodyFile.h"
+#include "cli/TerminalFit.h"
 #include "content/ContentCheck.h"
 #include "engine/DateText.h"
 #include "view/FileTypeTable.h"
@@ -94,12 +96,126 @@ std::string ContentColumnText(const FileInfo& f, const Texts& texts) {
     return text;
 }
 
+// One line of the table as text, before it is fitted.
+struct TableRow {
+    std::string name, folder, size, status, modified, content, contentState;
+};
+
+TableRow RowTexts(const FileInfo& f, const Texts& texts) {
+    std::string state = ContentStateText(f.Content, texts);
+    return {PrintableUtf8(f.Name),
+            PrintableUtf8(f.FolderText()),
+            std::to_string(f.Size),
+            ConditionText(f.Condition, texts),
+            FormatLocalDateTime(f.Modified),
+            ContentColumnText(f, texts),
+            std::move(state)};
+}
+
+const TableRow kHeader{"Filename", "Path", "Size", "Status", "Modified", "Content", "Content"};
+
+// The least a shortened name and path keep: shorter, they tell too little, and a column
+// goes instead.
+constexpr std::size_t kNameLeast = 24;
+constexpr std::size_t kPathLeast = 16;
+
+// The widths of the table's columns on a terminal; 0 for a column left out.
+struct TableLayout {
+    std::size_t name = 0, folder = 0, size = 0, status = 0, modified = 0, content = 0;
+};
+
+// Fits the table into width columns. Names and paths are shortened in the middle first
+// (down to kNameLeast and kPathLeast), a content check's detail leaves only its state; when that is
+// not enough, Modified goes, then Content, then Status, then Path.
+TableLayout FitTable(const std::vector<TableRow>& rows, std::size_t width) {
+    TableLayout want;
+    std::size_t stateWant = 0;
+    for (const auto& r : rows) {
+        want.name = std::max(want.name, TextColumns(r.name));
+        want.folder = std::max(want.folder, TextColumns(r.folder));
+        want.size = std::max(want.size, TextColumns(r.size));
+        want.status = std::max(want.status, TextColumns(r.status));
+        want.modified = std::max(want.modified, TextColumns(r.modified));
+        want.content = std::max(want.content, TextColumns(r.content));
+        stateWant = std::max(stateWant, TextColumns(r.contentState));
+    }
+    for (int drop = 0; drop <= 4; ++drop) {
+        TableLayout t;
+        t.size = want.size;
+        t.modified = drop < 1 ? want.modified : 0;
+        t.content = drop < 2 ? stateWant : 0;
+        t.status = drop < 3 ? want.status : 0;
+        const bool folder = drop < 4;
+        std::size_t fixed = 1 + t.size; // the name's space before Size
+        for (std::size_t w : {t.status, t.modified, t.content})
+            if (w) fixed += 1 + w;
+        if (folder) fixed += 1;
+        const std::size_t room = width > fixed ? width - fixed : 0;
+        if (!folder) {
+            t.name = std::max<std::size_t>(std::min(room, want.name), 1);
+            return t;
+        }
+        const std::size_t least = std::min(want.name, kNameLeast) + std::min(want.folder, kPathLeast);
+        if (room < least) continue;
+        if (room >= want.name + want.folder) {
+            t.name = want.name;
+            t.folder = want.folder;
+            // What is left shows the content check's detail.
+            if (t.content) t.content += std::min(room - want.name - want.folder, want.content - t.content);
+        } else {
+            // The name, which tells files apart, takes up to three fifths; the path the rest,
+            // and never less than its least.
+            t.name = std::min(want.name, std::max(room * 3 / 5, room > want.folder ? room - want.folder : 0));
+            t.name = std::min(t.name, room - std::min(want.folder, kPathLeast));
+            t.folder = room - t.name;
+        }
+        return t;
+    }
+    return {};
+}
+
+// The table: on a terminal, one line per file whatever its width; elsewhere (scripts) every
+// column whole.
+void PrintTable(const Session& session, const std::vector<std::uint32_t>& rows, std::FILE* out) {
+    const Catalogue& cat = session.catalogue;
+    const std::size_t width = TerminalColumns(::fileno(out));
+    if (width == 0) {
+        const auto line = [out](const TableRow& r) {
+            fmt::print(out, "{:<40} {:<40} {:>12} {:<12} {:<19} {}\n", r.name, r.folder, r.size, r.status,
+                       r.modified, r.content);
+        };
+        line(kHeader);
+        for (auto pos : rows)
+            line(RowTexts(cat.At(pos), session.texts));
+        return;
+    }
+    // The widths come from every row, so the rows are held once made (a terminal's list).
+    std::vector<TableRow> texts;
+    texts.reserve(rows.size() + 1);
+    texts.push_back(kHeader);
+    for (auto pos : rows)
+        texts.push_back(RowTexts(cat.At(pos), session.texts));
+    const TableLayout t = FitTable(texts, width);
+    std::string s;
+    for (const auto& r : texts) {
+        s = FitPadded(r.name, t.name);
+        if (t.folder) s += ' ' + FitPadded(r.folder, t.folder);
+        s += ' ' + std::string(t.size - std::min(t.size, TextColumns(r.size)), ' ') + r.size;
+        if (t.status) s += ' ' + FitPadded(r.status, t.status);
+        if (t.modified) s += ' ' + FitPadded(r.modified, t.modified);
+        if (t.content) s += ' ' + (TextColumns(r.content) <= t.content ? r.content : r.contentState);
+        while (!s.empty() && s.back() == ' ')
+            s.pop_back();
+        s += '\n';
+        std::fwrite(s.data(), 1, s.size(), out);
+    }
+}
+
 } // namespace
 
-std::size_t PrintFoundFiles(Session& session, const FileTypeTable& table, OutputFormat format,
-                            std::FILE* out) {
+std::size_t PrintFoundFiles(Session& session, const FileTypeTable& table,
+                            const std::vector<std::uint32_t>& rows, OutputFormat format, std::FILE* out) {
     const Catalogue& cat = session.catalogue;
-    const auto& rows = cat.ViewRows();
     const long offset = session.utcOffset;
     if (format == OutputFormat::BodyFile) {
         for (auto pos : rows) {
@@ -177,16 +293,7 @@ std::size_t PrintFoundFiles(Session& session, const FileTypeTable& table, Output
                        field(f.ContentDamage ? *f.ContentDamage : std::string()));
         }
     } else {
-        std::fprintf(out, "%s\n",
-                     fmt::format("{:<40} {:<40} {:>12} {:<12} {:<19} {}", "Filename", "Path", "Size",
-                                 "Status", "Modified", "Content")
-                         .c_str());
-        for (auto pos : rows) {
-            const FileInfo& f = cat.At(pos);
-            fmt::print(out, "{:<40} {:<40} {:>12} {:<12} {:<19} {}\n", PrintableUtf8(f.Name),
-                       PrintableUtf8(f.FolderText()), f.Size, ConditionText(f.Condition, session.texts),
-                       FormatLocalDateTime(f.Modified), ContentColumnText(f, session.texts));
-        }
+        PrintTable(session, rows, out);
     }
     return rows.size();
 }

@@ -4,8 +4,10 @@
 // instant (NTFS), without a zone where it recorded only the writer's local time (FAT);
 // time_zone says which ("UTC" or "local").
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace dorvane {
 class FileTypeTable;
@@ -16,9 +18,10 @@ namespace dorvane::cli {
 
 enum class OutputFormat { Table, Json, Csv, BodyFile };
 
-// Prints the rows of the catalogue's current view, JSON and CSV with each file's categories
-// and type group from table (the catalogue classified by it); returns how many were printed.
-std::size_t PrintFoundFiles(Session& session, const FileTypeTable& table, OutputFormat format,
+// Prints the catalogue's files at rows, JSON and CSV with each file's categories and type
+// group from table (the catalogue classified by it); returns how many were printed.
+std::size_t PrintFoundFiles(Session& session, const FileTypeTable& table,
+                            const std::vector<std::uint32_t>& rows, OutputFormat format,
                             std::FILE* out = stdout);
 
 } // namespace dorvane::cli

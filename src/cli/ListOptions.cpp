@@ -7,7 +7,10 @@
 
 #include <fmt/format.h>
 
+#include "app/Session.h"
 #include "cli/Commands.h"
+#include "cli/NameMatch.h"
+#include "view/FileTypeClassifier.h"
 #include "view/FileTypeTable.h"
 
 namespace dorvane::cli {
@@ -46,19 +49,33 @@ std::optional<double> Day(const std::string& option, const std::string& text) {
 
 void AddListOptions(CLI::App& cmd, ListOptions& o) {
     cmd.add_option("--category", o.category,
-                   "List only this category of the file types, e.g. 'Photos and Images'");
-    cmd.add_option("--group", o.group, "List only this type group, e.g. 'JPEG Standard Graphics'");
-    cmd.add_option("--name", o.name, "List only files whose name contains this text (letter case aside)");
-    cmd.add_option("--min-size", o.minSize, "List only files larger than SIZE bytes (K, M, G allowed)");
-    cmd.add_option("--max-size", o.maxSize, "List only files smaller than SIZE bytes (K, M, G allowed)");
-    cmd.add_option("--after", o.after, "List only files dated from this day on (YYYY-MM-DD)");
-    cmd.add_option("--before", o.before, "List only files dated before this day (YYYY-MM-DD)");
+                   "Only this category of the file types, e.g. 'Photos and Images'");
+    cmd.add_option("--group", o.group, "Only this type group, e.g. 'JPEG Standard Graphics'");
+    cmd.add_option("--name", o.names,
+                   "Only files whose whole name matches this shell pattern ('*.txt', 'IMG_*'), or whose "
+                   "name contains this word; letter case aside (repeatable)")
+        ->allow_extra_args(false); // one value each time: what follows is a target
+    cmd.add_option("--min-size", o.minSize, "Only files larger than SIZE bytes (K, M, G allowed)");
+    cmd.add_option("--max-size", o.maxSize, "Only files smaller than SIZE bytes (K, M, G allowed)");
+    cmd.add_option("--after", o.after, "Only files dated from this day on (YYYY-MM-DD)");
+    cmd.add_option("--before", o.before, "Only files dated before this day (YYYY-MM-DD)");
     cmd.add_option("--date-of", o.dateOf, "Which date --after and --before test: modified or created")
         ->check(CLI::IsMember({"modified", "created"}));
-    cmd.add_flag("--hide-overwritten", o.hideOverwritten, "Do not list overwritten files");
+    cmd.add_flag("--hide-overwritten", o.hideOverwritten, "Leave out overwritten files");
     cmd.add_flag("--hide-temporary", o.hideTemporary,
-                 "Do not list files with TEMP or TMP in their name, or TEMP in their folder");
-    cmd.add_flag("--hide-damaged", o.hideDamaged, "Do not list files whose content check failed");
+                 "Leave out files with TEMP or TMP in their name, or TEMP in their folder");
+    cmd.add_flag("--hide-damaged", o.hideDamaged, "Leave out files whose content check failed");
+}
+
+std::vector<std::uint32_t> SelectFoundFiles(Session& session, FileTypeTable& table,
+                                            const ListSelection& selection) {
+    Catalogue& cat = session.catalogue;
+    FileTypeClassifier(table).ClassifyCatalogue(cat);
+    BuildFilteredView(cat, 0, 0, selection.typeCode, session.drives, selection.filter);
+    std::vector<std::uint32_t> rows;
+    for (auto pos : cat.ViewRows())
+        if (selection.names.empty() || NameMatches(cat.At(pos).Name, selection.names)) rows.push_back(pos);
+    return rows;
 }
 
 std::optional<std::int64_t> ParseByteSize(const std::string& text) {
@@ -114,15 +131,12 @@ std::optional<ListSelection> MakeListSelection(const ListOptions& o, const FileT
     }
 
     TCustomFilter& f = sel.filter;
-    if (o.name) {
-        // The filter looks for a part of the name; a wildcard would silently match nothing.
-        if (o.name->empty() || o.name->find_first_of("*?") != std::string::npos) {
-            PrintError("--name takes a part of the file name, without * or ? (e.g. --name holiday)");
+    for (const auto& name : o.names)
+        if (name.empty()) {
+            PrintError("--name takes a pattern such as '*.txt' or a part of a name such as holiday");
             return {};
         }
-        f.NameOn = true;
-        f.NamePart = *o.name;
-    }
+    sel.names = o.names;
 
     if (o.minSize && o.maxSize) {
         PrintError("give --min-size or --max-size, not both (the filter holds one size test)");

@@ -1,10 +1,12 @@
 #pragma once
-// Which found files a scan lists: one category or type group of the file-type table,
-// and the filter (name part, size, dates, overwritten and temporary files).
+// Which found files scan lists, recover recovers and preview shows: one category or type
+// group of the file-type table, names (NameMatch.h), and the filter (size, dates,
+// overwritten and temporary files).
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "view/CustomFilter.h"
 #include "view/FileTypeTable.h"
@@ -13,12 +15,16 @@ namespace CLI {
 class App;
 }
 
+namespace dorvane {
+class Session;
+}
+
 namespace dorvane::cli {
 
 struct ListOptions {
     std::string category;
     std::string group;
-    std::optional<std::string> name;
+    std::vector<std::string> names;
     std::optional<std::string> minSize;
     std::optional<std::string> maxSize;
     std::optional<std::string> after;
@@ -29,10 +35,11 @@ struct ListOptions {
     bool hideDamaged = false;
 };
 
-// What BuildFilteredView is given.
+// What BuildFilteredView is given, and the names asked for (none: every name).
 struct ListSelection {
     std::uint32_t typeCode = kTypeCodeAll;
     TCustomFilter filter;
+    std::vector<std::string> names;
 };
 
 void AddListOptions(CLI::App& cmd, ListOptions& o);
@@ -40,6 +47,11 @@ void AddListOptions(CLI::App& cmd, ListOptions& o);
 // The selection the options ask for, or nothing after printing why they make no sense
 // (unknown names, a bad size or date, both size limits).
 std::optional<ListSelection> MakeListSelection(const ListOptions& o, const FileTypeTable& table);
+
+// Classifies the catalogue by table and returns the positions of the files the selection
+// keeps, in the order of the list.
+std::vector<std::uint32_t> SelectFoundFiles(Session& session, FileTypeTable& table,
+                                            const ListSelection& selection);
 
 // A size in bytes: a whole number, optionally followed by K, M or G (powers of 1024).
 std::optional<std::int64_t> ParseByteSize(const std::string& text);

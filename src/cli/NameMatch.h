@@ -1,6 +1,7 @@
 #pragma once
-// Choosing found files by name on the command line: a plain name matches whole, letter
-// case aside; a pattern with *, ? or [...] matches as a shell wildcard.
+// Choosing found files by name on the command line, the same in every verb: a pattern
+// with *, ? or [...] matches the whole name as a shell wildcard; a plain word matches as
+// a part of the name. Letter case aside in both, as FAT and NTFS compare names.
 
 #include <string>
 #include <vector>

@@ -13,9 +13,10 @@
 #include "cli/CliView.h"
 #include "cli/Commands.h"
 #include "cli/ExitCodes.h"
-#include "cli/NameMatch.h"
+#include "cli/ListOptions.h"
 #include "engine/DataReaders.h"
 #include "engine/ScanContext.h"
+#include "view/FileTypeTable.h"
 #include "view/HeaderPreviewTarget.h"
 #include "view/PreviewMethods.h"
 #include "view/PreviewRequest.h"
@@ -26,7 +27,7 @@ namespace {
 
 struct PreviewOptions {
     ScanOptions scan;
-    std::vector<std::string> names;
+    ListOptions list;
     bool hex = false;
 };
 
@@ -34,25 +35,24 @@ struct PreviewOptions {
 constexpr int kPaneWidth = 400;
 
 int RunPreview(Session& session, const PreviewOptions& o) {
+    FileTypeTable table;
+    table.LoadFromTexts(session.texts);
+    const auto selection = MakeListSelection(o.list, table);
+    if (!selection) return kBadUsage;
     const ScanOutcome scan = RunScan(session, o.scan);
     if (!scan.ran || scan.code == kInterrupted) return scan.code;
 
     Catalogue& cat = session.catalogue;
-    cat.BuildView(0, 0, 0, session.drives);
-    std::optional<std::uint32_t> first;
-    std::size_t matched = 0;
-    for (auto pos : cat.ViewRows())
-        if (NameMatches(cat.At(pos).Name, o.names)) {
-            if (!first) first = pos;
-            ++matched;
-        }
-    if (!first) {
+    // The first file of those scan lists with the same options.
+    const auto rows = SelectFoundFiles(session, table, *selection);
+    if (rows.empty()) {
         PrintError("no found file has that name (see the list 'dorvane-cli scan' prints)");
         return scan.code != kOk ? scan.code : kNothingFound;
     }
-    const FileInfo& f = cat.At(*first);
+    const std::size_t matched = rows.size();
+    const FileInfo& f = cat.At(rows.front());
 
-    CliView view(!o.scan.quiet);
+    CliView view(!o.scan.quiet, ShowProgress(o.scan));
     session.SetView(&view);
     PreviewMethods methods;
     RegisterStandardMethods(methods);
@@ -98,9 +98,9 @@ void AddPreviewCommand(CLI::App& app, Session& session, Runner& run) {
         "preview", "Scan, then show one found file: a picture's format, size and photo data, text, or hex");
     AddScanOptions(*cmd, o->scan);
     o->scan.readsFiles = true;
-    cmd->add_option("--name", o->names,
-                    "The file's name; * and ? allowed (repeatable; the first match is shown)")
-        ->required();
+    AddListOptions(*cmd, o->list);
+    // The first file that matches is shown.
+    cmd->get_option("--name")->required();
     cmd->add_flag("--hex", o->hex, "Show a hex dump of the first 1024 bytes, whatever the file");
     cmd->callback([&session, &run, o] { run = [&session, o] { return RunPreview(session, *o); }; });
 }

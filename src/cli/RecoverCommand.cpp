@@ -21,8 +21,9 @@
 #include "cli/DfxmlReport.h"
 #include "cli/ExitCodes.h"
 #include "cli/Interrupt.h"
-#include "cli/NameMatch.h"
+#include "cli/ListOptions.h"
 #include "cli/OutputChecks.h"
+#include "view/FileTypeTable.h"
 
 namespace dorvane::cli {
 
@@ -31,8 +32,8 @@ namespace {
 struct RecoverOptions {
     ScanOptions scan;
     std::string out;
+    ListOptions list;
     bool all = false;
-    std::vector<std::string> names;
     bool noFolders = false;
     bool noTimes = false;
     bool yes = false;
@@ -69,10 +70,15 @@ class CliPrompts final : public RecoveryPrompts {
 };
 
 int RunRecover(Session& session, const RecoverOptions& o) {
-    if (!o.all && o.names.empty()) {
-        PrintError("say which files: --all or --name NAME (wildcards allowed)");
+    if (!o.all && o.list.names.empty()) {
+        PrintError("say which files: --all or --name NAME (a pattern such as '*.jpg', or a part of a name)");
         return kBadUsage;
     }
+    FileTypeTable table;
+    table.LoadFromTexts(session.texts);
+    // Bad names, sizes or dates are told before a long scan, not after it.
+    const auto selection = MakeListSelection(o.list, table);
+    if (!selection) return kBadUsage;
     // Absolute, so the log and the report name the files exactly wherever they are read.
     std::error_code ec;
     const std::string out = std::filesystem::absolute(o.out, ec).string();
@@ -100,14 +106,12 @@ int RunRecover(Session& session, const RecoverOptions& o) {
     }
 
     Catalogue& cat = session.catalogue;
-    cat.BuildView(0, 0, 0, session.drives);
     std::int64_t total = 0;
-    for (auto pos : cat.ViewRows()) {
+    // The files scan lists with the same options.
+    for (auto pos : SelectFoundFiles(session, table, *selection)) {
         FileInfo& f = cat.At(pos);
-        if (o.all || NameMatches(f.Name, o.names)) {
-            f.Selected = 1;
-            total += f.Size;
-        }
+        f.Selected = 1;
+        total += f.Size;
     }
     cat.SetSelectedBytes(total);
 
@@ -115,7 +119,7 @@ int RunRecover(Session& session, const RecoverOptions& o) {
     session.settings.keepFolderStructure = !o.noFolders;
     session.settings.restoreTimestamps = !o.noTimes;
 
-    CliView view(!o.scan.quiet);
+    CliView view(!o.scan.quiet, ShowProgress(o.scan));
     session.SetView(&view);
     CliPrompts prompts(o.yes, session.stopRequest);
     const SystemDiskLayout layout;
@@ -154,9 +158,8 @@ void AddRecoverCommand(CLI::App& app, Session& session, Runner& run) {
     AddScanOptions(*cmd, o->scan);
     o->scan.readsFiles = true;
     cmd->add_option("--out,-o", o->out, "Target folder (ideally on another disk)")->required();
-    auto* all = cmd->add_flag("--all", o->all, "Recover every file found");
-    cmd->add_option("--name", o->names, "Recover files with this name; * and ? allowed (repeatable)")
-        ->excludes(all);
+    cmd->add_flag("--all", o->all, "Recover every file found (that the other options keep)");
+    AddListOptions(*cmd, o->list);
     cmd->add_flag("--no-folders", o->noFolders, "Put every file directly into the target folder");
     cmd->add_flag("--no-times", o->noTimes, "Do not restore the files' modification times");
     cmd->add_flag("--yes,-y", o->yes, "Answer yes to the same-disk warning");

@@ -6,8 +6,6 @@
 #include "cli/ExitCodes.h"
 #include "cli/FoundFilesOutput.h"
 #include "cli/ListOptions.h"
-#include "view/CustomFilter.h"
-#include "view/FileTypeClassifier.h"
 #include "view/FileTypeTable.h"
 
 namespace dorvane::cli {
@@ -29,13 +27,12 @@ int RunScanCommand(Session& session, const ScanCommandOptions& o) {
     if (!selection) return kBadUsage;
     const ScanOutcome scan = RunScan(session, o.scan);
     if (!scan.ran) return scan.code;
-    FileTypeClassifier(table).ClassifyCatalogue(session.catalogue);
-    BuildFilteredView(session.catalogue, 0, 0, selection->typeCode, session.drives, selection->filter);
+    const auto rows = SelectFoundFiles(session, table, *selection);
     const auto format = o.json       ? OutputFormat::Json
                         : o.csv      ? OutputFormat::Csv
                         : o.bodyFile ? OutputFormat::BodyFile
                                      : OutputFormat::Table;
-    const std::size_t n = PrintFoundFiles(session, table, format);
+    const std::size_t n = PrintFoundFiles(session, table, rows, format);
     if (scan.code != kOk) return scan.code;
     return n ? kOk : kNothingFound;
 }

@@ -191,13 +191,13 @@ ClusterScanTuning TuningFor(int tune) {
     return {std::int64_t{1} << t, 256 - 16 * std::int64_t{t}};
 }
 
-int ClusterScan(ScanContext& ctx, int mode) {
+ScanResult ClusterScan(ScanContext& ctx, int mode) {
     const auto started = std::chrono::steady_clock::now();
     ctx.Log(ctx.Msg(mode == kRawScan ? msg::UsingRawScanEngine : msg::UsingDeepScanEngine));
     const RawUse raw(ctx);
-    if (!raw.Ok()) return 0;
+    if (!raw.Ok()) return kScanFailed;
     DriveInfo& d = ctx.drive;
-    if (!ProbeVolume(d, *ctx.raw) || d.SectorBytes == 0 || d.TotalSectors <= 0) return 0;
+    if (!ProbeVolume(d, *ctx.raw) || d.SectorBytes == 0 || d.TotalSectors <= 0) return kScanFailed;
     ctx.Progress(0);
 
     FoundRecords records(ctx);
@@ -256,7 +256,7 @@ int ClusterScan(ScanContext& ctx, int mode) {
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
     ctx.Log(ctx.Msg(msg::TotalScanTime) + " " + std::to_string(seconds / 60) + " min " +
             std::to_string(seconds % 60) + " sec");
-    return 1;
+    return kScanRan;
 }
 
 } // namespace dorvane

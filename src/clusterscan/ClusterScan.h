@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "engine/ScanResult.h"
+
 namespace dorvane {
 
 class ScanContext;
@@ -22,8 +24,8 @@ struct ClusterScanTuning {
 };
 ClusterScanTuning TuningFor(int tune);
 
-// The analyser: 1 when the scan ran (what a failed read cut short is kept), 0 when the
-// drive's bytes could not be had.
-int ClusterScan(ScanContext& ctx, int mode);
+// The analyser: kScanRan when the scan ran (what a failed read cut short is kept),
+// kScanFailed when the drive's bytes could not be had.
+ScanResult ClusterScan(ScanContext& ctx, int mode);
 
 } // namespace dorvane

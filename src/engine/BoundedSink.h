@@ -14,12 +14,14 @@ class BoundedSink final : public DataSink {
     // limit below 0: no bound.
     BoundedSink(DataSink& inner, std::int64_t limit) : inner_(inner), limit_(limit) {}
     // Bytes up to the bound are written; what lies past it is refused.
-    bool Write(const void* data, std::size_t n) override {
+    [[nodiscard]] bool Write(const void* data, std::size_t n) override {
         const auto written = static_cast<std::uint64_t>(inner_.Written());
         if (limit_ >= 0 && written + n > static_cast<std::uint64_t>(limit_)) {
             overrun_ = true;
             const auto bound = static_cast<std::uint64_t>(limit_);
-            if (bound > written) inner_.Write(data, static_cast<std::size_t>(bound - written));
+            // The bytes up to the bound are kept if the inner sink takes them; the write
+            // is refused either way.
+            if (bound > written) (void)inner_.Write(data, static_cast<std::size_t>(bound - written));
             return false;
         }
         return inner_.Write(data, n);

@@ -17,7 +17,7 @@ bool DataReaders::Has(std::uint8_t source) const {
     return source >= 1 && source <= kMaxSource && static_cast<bool>(readers_[source]);
 }
 
-int DataReaders::Read(ScanContext& ctx, const FileInfo& record, DataSink& sink, bool recovery) const {
+ReadResult DataReaders::Read(ScanContext& ctx, const FileInfo& record, DataSink& sink, bool recovery) const {
     if (!Has(record.Source)) return kReadUnsupported;
     // The readers' one boundary: a reader that raises is a read error, with its text logged.
     try {

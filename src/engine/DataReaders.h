@@ -9,19 +9,19 @@
 
 #include "base/ReadResult.h"
 #include "engine/DataSink.h"
+#include "engine/FileInfo.h"
 
 namespace dorvane {
 
 class ScanContext;
-struct FileInfo;
 
 // Writes the record's data into sink from its start; recovery is false for a preview.
-// ctx is built for the record's drive. Returns a ReadResult code.
-using DataReader = std::function<int(ScanContext& ctx, const FileInfo&, DataSink&, bool recovery)>;
+// ctx is built for the record's drive.
+using DataReader = std::function<ReadResult(ScanContext& ctx, const FileInfo&, DataSink&, bool recovery)>;
 
 class DataReaders {
   public:
-    static constexpr std::uint8_t kMaxSource = 6;
+    static constexpr std::uint8_t kMaxSource = kSourceCarved;
 
     // Sources outside 1..kMaxSource are ignored.
     void Register(std::uint8_t source, DataReader reader);
@@ -29,7 +29,7 @@ class DataReaders {
 
     // Runs the record's reader over ctx (its drive): kReadUnsupported when there is none.
     // A reader that throws counts as a read error; its text goes to ctx's log.
-    int Read(ScanContext& ctx, const FileInfo& record, DataSink& sink, bool recovery) const;
+    ReadResult Read(ScanContext& ctx, const FileInfo& record, DataSink& sink, bool recovery) const;
 
   private:
     std::array<DataReader, kMaxSource + 1> readers_{};

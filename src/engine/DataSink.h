@@ -18,7 +18,7 @@ class DataSink {
   public:
     virtual ~DataSink() = default;
     // Appends n bytes; false when they could not all be written (disk full).
-    virtual bool Write(const void* data, std::size_t n) = 0;
+    [[nodiscard]] virtual bool Write(const void* data, std::size_t n) = 0;
     virtual std::int64_t Written() const = 0;
     // Where bytes written came from on the device, told by readers that know it, for a
     // report; only bytes read whole from the disk are placed.

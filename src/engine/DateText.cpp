@@ -1,5 +1,7 @@
 #include "engine/DateText.h"
 
+#include <ctime>
+
 #include <fmt/format.h>
 
 #include "engine/FileInfo.h"
@@ -55,6 +57,15 @@ std::string IsoDateTime(double localDateTime, int source, long utcOffsetSeconds)
 std::int64_t UnixTime(double localDateTime, long utcOffsetSeconds) {
     const auto t = LocalDateTimeToUtc(localDateTime, utcOffsetSeconds);
     return t ? static_cast<std::int64_t>(t->tv_sec) : 0;
+}
+
+std::string UtcNowText() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
 }
 
 } // namespace dorvane

@@ -30,4 +30,7 @@ std::string IsoDateTime(double localDateTime, int source, long utcOffsetSeconds)
 // file times are); 0 for no date.
 std::int64_t UnixTime(double localDateTime, long utcOffsetSeconds);
 
+// The present moment in UTC as "YYYY-MM-DDTHH:MM:SSZ".
+std::string UtcNowText();
+
 } // namespace dorvane

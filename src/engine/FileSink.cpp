@@ -11,7 +11,8 @@ FileSink::FileSink(int fd, std::span<std::uint8_t> buffer, Progress progress)
     : fd_(fd), buffer_(buffer), progress_(std::move(progress)) {}
 
 FileSink::~FileSink() {
-    Flush();
+    // Owners flush and check; this only keeps what is buffered when they could not.
+    (void)Flush();
 }
 
 bool FileSink::WriteOut(const std::uint8_t* p, std::size_t n) {

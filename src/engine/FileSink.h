@@ -23,18 +23,18 @@ class FileSink final : public DataSink {
     FileSink& operator=(const FileSink&) = delete;
 
     // False once any byte could not reach the file; later writes are refused.
-    bool Write(const void* data, std::size_t n) override;
+    [[nodiscard]] bool Write(const void* data, std::size_t n) override;
     // Bytes accepted so far (buffered ones included).
     std::int64_t Written() const override { return accepted_; }
     // Pushes buffered bytes to the file; false when the file did not take them all.
-    bool Flush();
+    [[nodiscard]] bool Flush();
 
     bool Failed() const { return error_ != 0; }
     int Error() const { return error_; } // errno of the first failure
     std::int64_t OnDisk() const { return onDisk_; }
 
   private:
-    bool WriteOut(const std::uint8_t* p, std::size_t n);
+    [[nodiscard]] bool WriteOut(const std::uint8_t* p, std::size_t n);
 
     int fd_;
     std::span<std::uint8_t> buffer_;

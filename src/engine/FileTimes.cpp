@@ -1,5 +1,6 @@
 #include "engine/FileTimes.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <fcntl.h>
@@ -35,13 +36,13 @@ std::optional<timespec> LocalDateTimeToUtc(double dt, long utcOffsetSeconds) {
     return ts;
 }
 
-bool SetWriteTime(int fd, double modified, long utcOffsetSeconds) {
+int SetWriteTime(int fd, double modified, long utcOffsetSeconds) {
     const std::optional<timespec> when = LocalDateTimeToUtc(modified, utcOffsetSeconds);
-    if (!when) return false;
+    if (!when) return 0; // no date was recorded: the file keeps the time of its writing
     timespec times[2]{};
     times[0].tv_nsec = UTIME_OMIT;
     times[1] = *when;
-    return ::futimens(fd, times) == 0;
+    return ::futimens(fd, times) == 0 ? 0 : errno;
 }
 
 } // namespace dorvane

@@ -13,10 +13,10 @@ long CurrentUtcOffset();
 
 // The UTC instant of a local TDateTime, to the millisecond; none for 0 (no date was
 // recorded), for values before 1899-12-30 or after 9999, and for non-numbers.
-std::optional<timespec> LocalDateTimeToUtc(double localDateTime, long utcOffsetSeconds);
+[[nodiscard]] std::optional<timespec> LocalDateTimeToUtc(double localDateTime, long utcOffsetSeconds);
 
-// Sets fd's last-write time from modified and leaves its last-access time; false when
-// there is no usable time or the system refused.
-bool SetWriteTime(int fd, double modified, long utcOffsetSeconds);
+// Sets fd's last-write time from modified and leaves its last-access time. 0 when it was
+// set or there is no usable time to set; else the errno of the system's refusal.
+[[nodiscard]] int SetWriteTime(int fd, double modified, long utcOffsetSeconds);
 
 } // namespace dorvane

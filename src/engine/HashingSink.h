@@ -14,7 +14,7 @@ namespace dorvane {
 class HashingSink final : public DataSink {
   public:
     explicit HashingSink(DataSink& inner) : inner_(inner) {}
-    bool Write(const void* data, std::size_t n) override {
+    [[nodiscard]] bool Write(const void* data, std::size_t n) override {
         if (!inner_.Write(data, n)) {
             lost_ = true;
             return false;

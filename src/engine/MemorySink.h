@@ -16,7 +16,7 @@ class MemorySink final : public DataSink {
     explicit MemorySink(std::size_t limit = std::numeric_limits<std::size_t>::max()) : limit_(limit) {}
 
     // Keeps what fits under the limit; false when anything had to be dropped.
-    bool Write(const void* data, std::size_t n) override;
+    [[nodiscard]] bool Write(const void* data, std::size_t n) override;
     std::int64_t Written() const override { return static_cast<std::int64_t>(data_.size()); }
 
     const std::vector<std::uint8_t>& Data() const { return data_; }

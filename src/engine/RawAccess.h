@@ -8,7 +8,7 @@ namespace dorvane {
 // Opens ctx.raw on the drive's whole device (RawDevicePath) with empty caches, and fixes
 // the FAT table lookups on the second copy. False, with errno in error when asked, when
 // the context has no raw reader or the device does not open.
-bool RawOpen(ScanContext& ctx, int* error = nullptr);
+[[nodiscard]] bool RawOpen(ScanContext& ctx, int* error = nullptr);
 void RawClose(ScanContext& ctx);
 
 // The raw reader for the length of one analysis or one file's read: opened here unless it

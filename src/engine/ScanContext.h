@@ -18,6 +18,7 @@
 #include "base/Texts.h"
 #include "engine/Catalogue.h"
 #include "engine/ProgramSettings.h"
+#include "engine/ScanResult.h"
 #include "volume/ByteSource.h"
 #include "volume/DriveInfo.h"
 #include "volume/RawReader.h"

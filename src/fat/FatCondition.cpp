@@ -23,6 +23,10 @@ std::uint64_t NeededClusters(std::int64_t size, std::uint32_t clusterBytes) {
 FatConditionRater::FatConditionRater(ScanContext& ctx, FatVolume* volume, std::uint32_t clusterBytes)
     : ctx_(ctx), volume_(volume), clusterBytes_(clusterBytes) {}
 
+bool FatConditionRater::SizeIsDamage(std::int64_t size) const {
+    return volume_ && size > volume_->DataBytes();
+}
+
 bool FatConditionRater::Available(std::uint64_t cluster, std::uint32_t bytes) {
     // Clusters outside the data area, or past the end of a cut image, hold nothing of any file.
     if (!volume_ || !volume_->Holds(cluster, bytes)) return false;
@@ -73,6 +77,12 @@ std::uint64_t FatConditionRater::ReadableClusters(std::uint64_t start, std::int6
 int FatConditionRater::FirstConditionPass(std::uint32_t start, std::uint32_t owner, std::string_view fileName,
                                           std::uint8_t hundredths, double created, std::int64_t size) {
     if (size <= 0) return 100;
+    // No file holds more than the data area: the entry is damaged, and its clusters are
+    // claimed for no one.
+    if (SizeIsDamage(size)) {
+        NoteFirstPass(owner, start, 0, created, hundredths);
+        return 0;
+    }
     const std::uint64_t n = NeededClusters(size, clusterBytes_);
     const auto lastBytes =
         static_cast<std::uint32_t>(size - static_cast<std::int64_t>(n - 1) * clusterBytes_);

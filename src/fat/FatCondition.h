@@ -40,6 +40,8 @@ class FatConditionRater {
     // A cluster is available when its table entry is free and the source holds its first
     // bytes bytes.
     bool Available(std::uint64_t cluster, std::uint32_t bytes);
+    // A size larger than the volume's data area, which no file can have.
+    bool SizeIsDamage(std::int64_t size) const;
     // Clusters of a file of size bytes, in sequence from start, that read back whole.
     std::uint64_t ReadableClusters(std::uint64_t start, std::int64_t size);
     // Bytes of a picture's start the header check sees at most.

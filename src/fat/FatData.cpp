@@ -26,24 +26,25 @@ bool WriteCluster(FatFolderSource& volume, std::uint64_t cluster, std::uint32_t 
     return true;
 }
 
-int CopyFatFileData(ScanContext& ctx, const FileInfo& file, DataSink& sink) {
+ReadResult CopyFatFileData(ScanContext& ctx, const FileInfo& file, DataSink& sink) {
     FatOpenStatus status;
     std::unique_ptr<FatVolume> volume = FatVolume::Open(ctx, false, status);
     if (!volume) return kReadDiskOpen;
 
     const std::uint32_t cs = volume->ClusterBytes();
     if (cs == 0) return file.Size > 0 ? kReadVolumeError : kReadOk;
-    // No file holds more than the data area: a larger size is damage, and a looping chain
-    // must not write on without end.
+    // No file holds more than the data area: a larger size is a damaged entry, of which
+    // nothing is written as if it were the file.
     const std::int64_t size = std::max<std::int64_t>(file.Size, 0);
-    const std::int64_t limit = std::min(size, volume->DataBytes());
-    bool readFailed = limit < size;
+    if (size > volume->DataBytes()) return kReadRecordBroken;
+    bool readFailed = false;
     std::vector<std::uint8_t> buffer(cs);
     std::int64_t written = 0;
     std::uint64_t cur = file.Location >= 0 ? static_cast<std::uint64_t>(file.Location) : 0;
-    while (written < limit) {
+    // A looping chain ends with the size: at most a data area's worth is written.
+    while (written < size) {
         if (ctx.Stopped()) return kReadStopped;
-        const std::uint32_t n = static_cast<std::uint32_t>(std::min<std::int64_t>(cs, limit - written));
+        const std::uint32_t n = static_cast<std::uint32_t>(std::min<std::int64_t>(cs, size - written));
         // Past the data area or the end of the source nothing of the file can be read.
         if (!volume->Holds(cur, n)) {
             readFailed = true;
@@ -53,7 +54,7 @@ int CopyFatFileData(ScanContext& ctx, const FileInfo& file, DataSink& sink) {
         if (!WriteCluster(*volume, cur, n, buffer, sink, readFailed, ctx.drive.DeviceOffset))
             return kReadWriteFailed;
         written += n;
-        if (written >= limit) break;
+        if (written >= size) break;
 
         std::uint64_t next = volume->NextCluster(static_cast<std::uint32_t>(cur), false);
         // A zeroed (deleted) chain reads on in sequence; a linked one is followed.
@@ -64,7 +65,7 @@ int CopyFatFileData(ScanContext& ctx, const FileInfo& file, DataSink& sink) {
     return readFailed ? kReadVolumeError : kReadOk;
 }
 
-int ReadFatFileData(ScanContext& ctx, const FileInfo& file, DataSink& sink, bool /*recovery*/) {
+ReadResult ReadFatFileData(ScanContext& ctx, const FileInfo& file, DataSink& sink, bool /*recovery*/) {
     return CopyFatFileData(ctx, file, sink);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/ReadResult.h"
 #include "engine/DataSink.h"
 #include "engine/FileInfo.h"
 
@@ -16,16 +17,17 @@ class FatFolderSource;
 // Writes the first n bytes of cluster to sink through buffer. A cluster that cannot be read
 // gives zeros, never the bytes of the cluster before it, and sets readFailed. False when the
 // sink took no more. A cluster read whole is placed at deviceBase + its offset in the volume.
-bool WriteCluster(FatFolderSource& volume, std::uint64_t cluster, std::uint32_t n,
-                  std::vector<std::uint8_t>& buffer, DataSink& sink, bool& readFailed,
-                  std::int64_t deviceBase);
+[[nodiscard]] bool WriteCluster(FatFolderSource& volume, std::uint64_t cluster, std::uint32_t n,
+                                std::vector<std::uint8_t>& buffer, DataSink& sink, bool& readFailed,
+                                std::int64_t deviceBase);
 
-// Result codes: 0 all bytes written; 1 stopped before the end; 3 the sink accepted no
-// bytes; 6 some cluster could not be read (its bytes are zeros, the copy went on);
-// 8 the volume could not be opened.
-int CopyFatFileData(ScanContext& ctx, const FileInfo& file, DataSink& sink);
+// kReadOk all bytes written; kReadStopped before the end; kReadWriteFailed the sink took
+// no more; kReadVolumeError some cluster could not be read (its bytes are zeros, the copy
+// went on); kReadDiskOpen the volume could not be opened; kReadRecordBroken the size is
+// larger than the data area (nothing written).
+ReadResult CopyFatFileData(ScanContext& ctx, const FileInfo& file, DataSink& sink);
 
 // The reader of sources 1 and 2 for recovery (recovery set) and preview.
-int ReadFatFileData(ScanContext& ctx, const FileInfo& file, DataSink& sink, bool recovery);
+ReadResult ReadFatFileData(ScanContext& ctx, const FileInfo& file, DataSink& sink, bool recovery);
 
 } // namespace dorvane

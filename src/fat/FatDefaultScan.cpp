@@ -12,15 +12,15 @@
 
 namespace dorvane {
 
-int FatDefaultScan(ScanContext& ctx) {
+ScanResult FatDefaultScan(ScanContext& ctx) {
     if (ctx.fatSecondCopyOnly) *ctx.fatSecondCopyOnly = false;
     // A volume known by no path at all is the cluster scan's; that engine is not here.
-    if (ctx.drive.Letter == '?' && ctx.drive.DeviceName.empty()) return 0;
+    if (ctx.drive.Letter == '?' && ctx.drive.DeviceName.empty()) return kScanFailed;
 
     FatOpenStatus status;
     std::unique_ptr<FatVolume> volume = FatVolume::Open(ctx, true, status);
     if (status == FatOpenStatus::BootRefused) ctx.Log(ctx.Msg(msg::FatBpbFailed));
-    if (!volume) return 0;
+    if (!volume) return kScanFailed;
     if (volume->BootOffset() != 0)
         ctx.Log(ctx.Msg(msg::BackupBootSector, std::to_string(volume->BootOffset())), LogKind::Warning);
 
@@ -37,7 +37,7 @@ int FatDefaultScan(ScanContext& ctx) {
     VistaBinNames().Restore(ctx.catalogue, first, ctx.catalogue.Count(), walk.LiveBinIndexes(),
                             VistaBinNames::ReadersOf(ctx));
     ctx.Progress(100);
-    return 1;
+    return kScanRan;
 }
 
 std::size_t ListFatDeletedEntries(ScanContext& ctx, std::vector<FileInfo>& eraseList) {

@@ -6,15 +6,16 @@
 #include <vector>
 
 #include "engine/FileInfo.h"
+#include "engine/ScanResult.h"
 
 namespace dorvane {
 
 class ScanContext;
 
-// An analyser: 1 when the walk ran, 0 when the volume could not be opened or its boot
-// sector was refused. Records go to the catalogue; its count before and after the call
+// An analyser: kScanRan when the walk ran, kScanFailed when the volume could not be
+// opened or its boot sector was refused. Records go to the catalogue; its count before and after the call
 // delimit this drive's records.
-int FatDefaultScan(ScanContext& ctx);
+ScanResult FatDefaultScan(ScanContext& ctx);
 
 // Every deleted entry of the current drive (zero-sized ones too) into eraseList, with
 // Location the volume byte offset of the entry read first for it. Returns the count.

@@ -99,7 +99,7 @@ class FatFolderWalk {
                          double created, double modified) const;
     bool PassesQueuedFolders(const std::string& path) const;
     void ReportLiveProgress();
-    bool LoadRecycleIndex(const Frame& f, std::vector<std::uint8_t>& bytes);
+    [[nodiscard]] bool LoadRecycleIndex(const Frame& f, std::vector<std::uint8_t>& bytes);
     bool Stopped() const;
 
     ScanContext& ctx_;

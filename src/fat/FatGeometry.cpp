@@ -4,12 +4,12 @@
 #include <unordered_map>
 
 #include "base/CheckedMath.h"
+#include "volume/FatBootSector.h"
 
 namespace dorvane {
 
 namespace {
 
-constexpr std::uint32_t kMaxClusterBytes = 65536;
 // Votes are taken from this many starts at most: enough to tell numberings apart, and a
 // bound on the work however many folders a volume held.
 constexpr std::size_t kMaxVoters = 200000;
@@ -54,7 +54,7 @@ std::vector<FatGeometry> InferFatGeometries(std::span<const FoundFatFolderStart>
         for (std::size_t n = 0; n < open.size() && n < kMaxVoters; ++n) {
             const FoundFatFolderStart& f = starts[open[n]];
             const std::int64_t sector = f.Offset / sectorBytes;
-            for (std::uint32_t spc = 1; spc * sectorBytes <= kMaxClusterBytes; spc *= 2) {
+            for (std::uint32_t spc = 1; spc * sectorBytes <= kMaxFatClusterBytes; spc *= 2) {
                 const std::int64_t start = sector - (static_cast<std::int64_t>(f.Self) - 2) * spc;
                 if (start < 0) break;
                 // Sectors fit in 48 bits of any real region; the cluster size in the rest.

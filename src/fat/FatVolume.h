@@ -26,7 +26,8 @@ class FatVolume final : public FatFolderSource {
     // Opens ctx's drive. A refused sector 0 is stood in for by FAT32's backup boot sector
     // when that one passes. With verify set a refused boot sector gives BootRefused (and no
     // volume); without it the boot sector is taken as it is.
-    static std::unique_ptr<FatVolume> Open(ScanContext& ctx, bool verify, FatOpenStatus& status);
+    [[nodiscard]] static std::unique_ptr<FatVolume> Open(ScanContext& ctx, bool verify,
+                                                         FatOpenStatus& status);
 
     const FatBootSector& Boot() const { return boot_; }
     // Where the boot sector the volume is read by lies: 0, or the backup's offset when
@@ -71,8 +72,8 @@ class FatVolume final : public FatFolderSource {
     std::size_t Read(void* dest, std::uint32_t count, std::int64_t offset) override;
     // Follows a live chain from first for size bytes (capped at maxBytes) into out;
     // false when the chain breaks or a read falls short.
-    bool ReadChain(std::uint32_t first, std::int64_t size, std::size_t maxBytes,
-                   std::vector<std::uint8_t>& out);
+    [[nodiscard]] bool ReadChain(std::uint32_t first, std::int64_t size, std::size_t maxBytes,
+                                 std::vector<std::uint8_t>& out);
 
   private:
     FatVolume(ScanContext& ctx, std::unique_ptr<TBuffer> main, const FatBootSector& boot);

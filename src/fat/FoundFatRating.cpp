@@ -30,6 +30,13 @@ std::int64_t FoundFatRater::Extent(int geometry, std::int64_t first, std::int64_
     start = g.SectorOf(first);
     if (start < 0) return 0;
     const std::int64_t sectors = (size + sectorBytes_ - 1) / sectorBytes_;
+    // No file holds more than the data area of its numbering: a larger size is a damaged
+    // entry, which claims no cluster another file may need.
+    const DriveInfo& d = ctx_.drive;
+    const bool probed = g == FatGeometry{d.FatDataStart, d.FatSectorsPerCluster};
+    const std::int64_t dataSectors =
+        probed ? SaturatingMul(d.FatClusters, g.SectorsPerCluster) : d.TotalSectors - g.DataStart;
+    if ((probed ? d.FatClusters : d.TotalSectors) > 0 && sectors > dataSectors) return 0;
     return std::min(sectors, INT64_MAX - start);
 }
 

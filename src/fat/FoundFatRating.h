@@ -46,7 +46,7 @@ class FoundFatRater {
         bool Former;
     };
     // Sectors of a file of size bytes from first, in the numbering of geometry; 0 when
-    // none can be placed.
+    // none can be placed or the size is more than the data area there.
     std::int64_t Extent(int geometry, std::int64_t first, std::int64_t size, std::int64_t& start) const;
     std::int64_t FreeNow(const FatGeometry& g, std::int64_t start, std::int64_t end, std::int64_t i0,
                          std::int64_t i1) const;

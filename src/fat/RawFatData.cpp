@@ -23,7 +23,7 @@ FatGeometry RecordGeometry(const DriveInfo& drive, const FileInfo& file) {
     return {drive.FatDataStart, drive.FatSectorsPerCluster};
 }
 
-int CopyRawFatFileData(ScanContext& ctx, const FileInfo& file, DataSink& sink, bool /*recovery*/) {
+ReadResult CopyRawFatFileData(ScanContext& ctx, const FileInfo& file, DataSink& sink, bool /*recovery*/) {
     // The scan's reader when a read-back runs inside the scan; else one for this file.
     const RawUse raw(ctx);
     if (!raw.Ok()) return kReadDiskOpen;
@@ -35,10 +35,11 @@ int CopyRawFatFileData(ScanContext& ctx, const FileInfo& file, DataSink& sink, b
     const std::int64_t size = std::max<std::int64_t>(file.Size, 0);
     if (size == 0) return kReadOk;
     if (cs == 0) return kReadVolumeError;
-    // No file holds more than the volume: a larger size is damage, and a looping chain
-    // must not write on without end.
-    const std::int64_t limit = std::min(size, volume.DataBytes());
-    bool readFailed = limit < size;
+    // No file holds more than the volume: a larger size is a damaged entry, of which
+    // nothing is written as if it were the file.
+    if (size > volume.DataBytes()) return kReadRecordBroken;
+    const std::int64_t limit = size;
+    bool readFailed = false;
     // The walk's records follow the table there now; an entry found by the surface scan
     // may be of a volume formatted over, whose chains are gone.
     const bool followTable = !FoundOnSurface(file);

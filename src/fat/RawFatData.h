@@ -3,6 +3,7 @@
 // the raw reader with the probed geometry, or with the one of the volume formatted over
 // that its entry was found in.
 
+#include "base/ReadResult.h"
 #include "engine/DataSink.h"
 #include "engine/FileInfo.h"
 #include "fat/FatGeometry.h"
@@ -22,9 +23,11 @@ FatGeometry RecordGeometry(const DriveInfo& drive, const FileInfo& file);
 
 // Follows the table from the first cluster of a record of the folder walk (free links
 // and links out of the volume read on in sequence), consecutive clusters for one the
-// surface scan found. Result codes: 0 every byte written; 1 stopped; 3 the sink took no more;
-// 6 some byte could not be read (unreadable clusters are written as zeros and the copy
-// goes on; past the volume it ends); 8 the device did not open.
-int CopyRawFatFileData(ScanContext& ctx, const FileInfo& file, DataSink& sink, bool recovery);
+// surface scan found. kReadOk every byte written; kReadStopped; kReadWriteFailed the sink
+// took no more; kReadVolumeError some byte could not be read (unreadable clusters are
+// written as zeros and the copy goes on; past the volume it ends); kReadDiskOpen the
+// device did not open; kReadRecordBroken the size is more than the data area (nothing
+// written).
+ReadResult CopyRawFatFileData(ScanContext& ctx, const FileInfo& file, DataSink& sink, bool recovery);
 
 } // namespace dorvane

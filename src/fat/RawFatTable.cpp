@@ -53,6 +53,11 @@ std::optional<std::uint32_t> RawNextCluster(ScanContext& ctx, std::uint32_t clus
     return second;
 }
 
+bool RawSizeIsDamage(const DriveInfo& d, std::int64_t size) {
+    const std::int64_t cs = static_cast<std::int64_t>(d.FatSectorsPerCluster) * d.SectorBytes;
+    return cs > 0 && size > SaturatingMul(std::max<std::int64_t>(d.FatClusters, 0), cs);
+}
+
 namespace {
 
 // The last cluster of the volume whose bytes the source holds whole (a cut image ends
@@ -80,6 +85,7 @@ int RawCondition(ScanContext& ctx, std::uint32_t first, std::int64_t size) {
     const DriveInfo& d = ctx.drive;
     const std::int64_t cs = static_cast<std::int64_t>(d.FatSectorsPerCluster) * d.SectorBytes;
     if (cs <= 0) return kConditionUnknown;
+    if (RawSizeIsDamage(d, size)) return 0;
     const std::int64_t n = ClustersOf(size, cs);
     // Clusters past the volume, or past the end of a cut image, hold nothing of the file.
     const std::int64_t last = std::min<std::int64_t>(first + n - 1, LastHeldCluster(ctx, cs));
@@ -97,6 +103,7 @@ int RawLiveCondition(ScanContext& ctx, std::uint32_t first, std::int64_t size) {
     const DriveInfo& d = ctx.drive;
     const std::int64_t cs = static_cast<std::int64_t>(d.FatSectorsPerCluster) * d.SectorBytes;
     if (cs <= 0) return kConditionUnknown;
+    if (RawSizeIsDamage(d, size)) return 0;
     const std::int64_t n = ClustersOf(size, cs);
     const std::int64_t last = LastHeldCluster(ctx, cs);
     std::int64_t held = 0;

@@ -9,6 +9,7 @@
 namespace dorvane {
 
 class ScanContext;
+struct DriveInfo;
 
 // Links at or above this end a chain (bad and end-of-chain values).
 inline constexpr std::uint32_t kFat32EndValue = 0x0FFFFFF0;
@@ -18,16 +19,20 @@ inline constexpr std::uint32_t kFat32EndValue = 0x0FFFFFF0;
 // copy could be read (a caller never takes that for a free entry).
 std::optional<std::uint32_t> RawNextCluster(ScanContext& ctx, std::uint32_t cluster, bool freeWins);
 
+// A size larger than the probed volume (its clusters times the cluster size): no file's.
+bool RawSizeIsDamage(const DriveInfo& drive, std::int64_t size);
+
 // 0..100: the share of the clusters a deleted file of size bytes needs, in sequence from
 // first, whose entries are free. An end-of-chain value is the last cluster of a live file
 // (a one-cluster file most often), so it does not count either; nor do clusters outside
 // the volume or the device (a cut image), or whose entry cannot be read.
-// kConditionUnknown without a cluster size.
+// kConditionUnknown without a cluster size; 0 for a size the volume cannot hold.
 int RawCondition(ScanContext& ctx, std::uint32_t first, std::int64_t size);
 
 // 0..100: the share of the clusters a live file of size bytes needs, along its chain
 // from first, that the source holds (a chain that breaks off or leaves the volume, or a
-// cut image, leaves the rest unread). kConditionUnknown without a cluster size.
+// cut image, leaves the rest unread). kConditionUnknown without a cluster size; 0 for a
+// size the volume cannot hold.
 int RawLiveCondition(ScanContext& ctx, std::uint32_t first, std::int64_t size);
 
 // Preloads both table copies into the raw reader's caches (up to 16 MiB each); a copy

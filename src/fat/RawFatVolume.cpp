@@ -7,6 +7,7 @@
 #include "engine/ScanContext.h"
 #include "fat/FatFolderWalk.h"
 #include "fat/RawFatTable.h"
+#include "volume/FatBootSector.h"
 
 namespace dorvane {
 
@@ -24,7 +25,7 @@ std::uint32_t RawFatVolume::RootCluster() const {
 std::uint32_t RawFatVolume::ClusterBytes() const {
     const std::uint64_t bytes = std::uint64_t{geometry_.SectorsPerCluster} * ctx_.drive.SectorBytes;
     // No FAT cluster is larger; a bigger product comes from a guess gone wrong.
-    return bytes <= 65536 ? static_cast<std::uint32_t>(bytes) : 0;
+    return bytes <= kMaxFatClusterBytes ? static_cast<std::uint32_t>(bytes) : 0;
 }
 
 bool RawFatVolume::ValidCluster(std::uint64_t c) const {

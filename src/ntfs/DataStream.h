@@ -45,10 +45,10 @@ class DataStreamReader {
     DataStreamReader(NtfsVolume& volume, RecordFetch fetch) : volume_(volume), fetch_(fetch) {}
 
     // Fills out for base record number recordNo; false when it has no unnamed $DATA.
-    bool Collect(std::uint32_t recordNo, const ByteReader& base, DataStream& out);
+    [[nodiscard]] bool Collect(std::uint32_t recordNo, const ByteReader& base, DataStream& out);
 
   private:
-    bool Fetch(std::uint32_t n);
+    [[nodiscard]] bool Fetch(std::uint32_t n);
 
     NtfsVolume& volume_;
     RecordFetch fetch_;

@@ -39,50 +39,50 @@ std::optional<Attribute> FindEfs(const ByteReader& record) {
     return std::nullopt;
 }
 
-// An attribute's whole value into out: kNtfsWritten, or the code of what is wrong with it.
-int ReadValue(ClusterSource& volume, const Attribute& a, std::uint64_t maxBytes,
-              std::vector<std::uint8_t>& out) {
+// An attribute's whole value into out: kReadOk, or the code of what is wrong with it.
+ReadResult ReadValue(ClusterSource& volume, const Attribute& a, std::uint64_t maxBytes,
+                     std::vector<std::uint8_t>& out) {
     if (!a.NonResident()) {
         const ByteReader v = a.Value();
-        if (v.size() != a.ValueLength() || v.size() > maxBytes) return kNtfsRecordBroken;
+        if (v.size() != a.ValueLength() || v.size() > maxBytes) return kReadRecordBroken;
         out.assign(v.data(), v.data() + v.size());
-        return kNtfsWritten;
+        return kReadOk;
     }
     const std::int64_t size = a.DataSize();
     const auto cluster = static_cast<std::int64_t>(volume.ClusterBytes());
     if (size < 0 || static_cast<std::uint64_t>(size) > maxBytes || a.FirstVcn() != 0 || cluster <= 0)
-        return kNtfsRecordBroken;
+        return kReadRecordBroken;
     RunMap runs;
-    if (!runs.AddExtent(a)) return kNtfsRecordBroken;
+    if (!runs.AddExtent(a)) return kReadRecordBroken;
     runs.Finish();
     const std::int64_t clusters = size / cluster + (size % cluster ? 1 : 0);
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(clusters * cluster), 0);
     std::int64_t damaged = 0;
     for (std::int64_t vcn = 0; vcn < clusters;) {
         const VcnMapping m = runs.Map(vcn);
-        if (!m.Found || m.Left <= 0) return kNtfsRecordBroken;
+        if (!m.Found || m.Left <= 0) return kReadRecordBroken;
         const std::int64_t n = std::min(m.Left, clusters - vcn);
         if (m.Lcn != 0) {
             if (m.Lcn >= volume.VolumeClusters() || n > volume.VolumeClusters() - m.Lcn)
-                return kNtfsRecordBroken;
+                return kReadRecordBroken;
             damaged += volume.ReadClusters(m.Lcn, n, bytes.data() + vcn * cluster);
         }
         vcn += n;
     }
-    if (damaged != 0) return kNtfsReadFailed;
+    if (damaged != 0) return kReadVolumeError;
     bytes.resize(static_cast<std::size_t>(size));
     out = std::move(bytes);
-    return kNtfsWritten;
+    return kReadOk;
 }
 
 // The $EFS value, from the record or from the extension record its attribute list names.
-int FindEfsValue(const ByteReader& record, ClusterSource& volume, const ExtensionFetch& fetch,
-                 std::vector<std::uint8_t>& out) {
+ReadResult FindEfsValue(const ByteReader& record, ClusterSource& volume, const ExtensionFetch& fetch,
+                        std::vector<std::uint8_t>& out) {
     if (const auto a = FindEfs(record)) return ReadValue(volume, *a, kEfsValueMax, out);
     const auto list = FindAttribute(record, kAttributeList);
     std::vector<std::uint8_t> entries;
-    if (!list || ReadValue(volume, *list, kListBytesMax, entries) != kNtfsWritten) return kNtfsEncrypted;
-    int result = kNtfsEncrypted;
+    if (!list || ReadValue(volume, *list, kListBytesMax, entries) != kReadOk) return kReadEncrypted;
+    ReadResult result = kReadEncrypted;
     std::vector<std::uint8_t> extension;
     ForEachListEntry(ByteReader(entries.data(), entries.size()), [&](const AttributeListEntry& e) {
         if (e.Type != kLoggedUtilityStream || !IsEfsName(e.Name)) return true;
@@ -96,15 +96,15 @@ int FindEfsValue(const ByteReader& record, ClusterSource& volume, const Extensio
 
 // The raw import stream: the $EFS value, then the clusters that hold the file's data (the
 // whole value when resident), holes as zeros, every byte as the disk has it.
-int WriteRawStream(ScanContext& ctx, ClusterSource& volume, const DataStream& stream,
-                   const std::vector<std::uint8_t>& efs, DataSink& sink) {
+ReadResult WriteRawStream(ScanContext& ctx, ClusterSource& volume, const DataStream& stream,
+                          const std::vector<std::uint8_t>& efs, DataSink& sink) {
     const auto cluster = static_cast<std::int64_t>(volume.ClusterBytes());
     std::int64_t length = static_cast<std::int64_t>(stream.Value.size());
     if (!stream.Resident) {
         const std::int64_t clusters =
             std::min(stream.EndVcn, stream.Size / cluster + (stream.Size % cluster ? 1 : 0));
         const auto bytes = CheckedMul(clusters, cluster);
-        if (!bytes) return kNtfsRecordBroken;
+        if (!bytes) return kReadRecordBroken;
         length = *bytes;
     }
     // Ciphertext is never expanded as compressed data, whatever the flags claim, and the
@@ -115,11 +115,11 @@ int WriteRawStream(ScanContext& ctx, ClusterSource& volume, const DataStream& st
     ExtractTarget target(writer, length, static_cast<std::size_t>(kCompressionUnitClusters * cluster),
                          length);
     const ReadDamage before = volume.Damage();
-    int result = WriteDataStream(volume, raw, target);
-    if (result == kNtfsWritten && ctx.Stopped()) result = kNtfsStopped;
-    if (result == kNtfsWritten && (!target.Finish() || !writer.Finish())) result = kNtfsTargetFull;
-    if (result == kNtfsWritten && volume.Damage() != before) result = kNtfsReadFailed;
-    return result == kNtfsWritten ? kNtfsEfsRawSaved : result;
+    ReadResult result = WriteDataStream(volume, raw, target);
+    if (result == kReadOk && ctx.Stopped()) result = kReadStopped;
+    if (result == kReadOk && (!target.Finish() || !writer.Finish())) result = kReadWriteFailed;
+    if (result == kReadOk && volume.Damage() != before) result = kReadVolumeError;
+    return result == kReadOk ? kReadEfsRawSaved : result;
 }
 
 } // namespace
@@ -136,26 +136,27 @@ bool HoldsEfsStream(const ByteReader& record) {
     return listed;
 }
 
-int RestoreEncryptedFile(ScanContext& ctx) {
-    if (!ctx.settings.efsRestore) return kNtfsEncrypted;
+ReadResult RestoreEncryptedFile(ScanContext& ctx) {
+    if (!ctx.settings.efsRestore) return kReadEncrypted;
     if (ctx.settings.efsWorkspaceDrive.empty()) {
         ctx.Log(ctx.Msg(msg::EfsNoWorkspace));
-        return kNtfsEncrypted;
+        return kReadEncrypted;
     }
     // The raw encrypted-file import exists only on the system that made the file.
-    return kNtfsEncrypted;
+    return kReadEncrypted;
 }
 
-int ReadEncryptedFile(ScanContext& ctx, ClusterSource& volume, const DataStream& stream,
-                      const ByteReader& record, const ExtensionFetch& fetch, DataSink& sink, bool recovery) {
-    if (StreamDamaged(stream, volume)) return kNtfsRecordBroken;
+ReadResult ReadEncryptedFile(ScanContext& ctx, ClusterSource& volume, const DataStream& stream,
+                             const ByteReader& record, const ExtensionFetch& fetch, DataSink& sink,
+                             bool recovery) {
+    if (StreamDamaged(stream, volume)) return kReadRecordBroken;
     // A preview has nothing to show of ciphertext, and asks for no workspace.
-    if (!recovery) return kNtfsEncrypted;
-    const int restored = RestoreEncryptedFile(ctx);
-    if (restored == kNtfsWritten || !ctx.settings.efsRestore) return restored;
+    if (!recovery) return kReadEncrypted;
+    const ReadResult restored = RestoreEncryptedFile(ctx);
+    if (restored == kReadOk || !ctx.settings.efsRestore) return restored;
     std::vector<std::uint8_t> efs;
-    const int found = FindEfsValue(record, volume, fetch, efs);
-    if (found != kNtfsWritten) return found;
+    const ReadResult found = FindEfsValue(record, volume, fetch, efs);
+    if (found != kReadOk) return found;
     return WriteRawStream(ctx, volume, stream, efs, sink);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/ByteReader.h"
+#include "base/ReadResult.h"
 
 namespace dorvane {
 
@@ -22,8 +23,9 @@ struct DataStream;
 bool HoldsEfsStream(const ByteReader& record);
 
 // The system's raw import of an encrypted file: with "efs" off it ends silently, without a
-// workspace drive it says so in the log; both give 7, and so does the missing import here.
-int RestoreEncryptedFile(ScanContext& ctx);
+// workspace drive it says so in the log; both give kReadEncrypted, and so does the missing
+// import here.
+ReadResult RestoreEncryptedFile(ScanContext& ctx);
 
 // Gives extension record n of the file being read; false when it cannot be had or serves
 // another file.
@@ -31,9 +33,10 @@ using ExtensionFetch = std::function<bool(std::uint32_t n, std::vector<std::uint
 
 // The reader's part for a file found encrypted. A recovery with "efs" on writes the raw
 // import stream ($EFS value and the clusters holding the file, as on disk) into sink and
-// returns 16; otherwise, and when the record has no $EFS stream, 7. Damage gives the
-// codes of the other NTFS reads (6, 11; 1 stopped, 3 target full).
-int ReadEncryptedFile(ScanContext& ctx, ClusterSource& volume, const DataStream& stream,
-                      const ByteReader& record, const ExtensionFetch& fetch, DataSink& sink, bool recovery);
+// returns kReadEfsRawSaved; otherwise, and when the record has no $EFS stream,
+// kReadEncrypted. Damage gives the codes of the other NTFS reads.
+ReadResult ReadEncryptedFile(ScanContext& ctx, ClusterSource& volume, const DataStream& stream,
+                             const ByteReader& record, const ExtensionFetch& fetch, DataSink& sink,
+                             bool recovery);
 
 } // namespace dorvane

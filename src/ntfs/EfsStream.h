@@ -32,11 +32,11 @@ class EfsStreamWriter final : public DataSink {
                     std::uint64_t clusterBytes);
 
     // The encrypted data, in order from its first byte.
-    bool Write(const void* data, std::size_t n) override;
+    [[nodiscard]] bool Write(const void* data, std::size_t n) override;
     // Encrypted bytes taken so far.
     std::int64_t Written() const override { return taken_; }
     // Writes what is left as the last block; false once out refused bytes.
-    bool Finish();
+    [[nodiscard]] bool Finish();
     bool Ok() const { return ok_; }
 
   private:

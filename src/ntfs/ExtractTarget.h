@@ -34,7 +34,7 @@ class ExtractTarget {
     // False once the sink refused bytes (disk full).
     bool Ok() const { return ok_; }
     // Sends everything and pads with zeros up to limit; false when the sink refused bytes.
-    bool Finish();
+    [[nodiscard]] bool Finish();
 
   private:
     void MaybeFlush();

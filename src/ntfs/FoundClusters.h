@@ -34,7 +34,7 @@ class FoundClusters final : public ClusterSource {
 
     // count clusters of a stream from VCN 0; holes read as zeros. False when a cluster is
     // not mapped.
-    bool ReadRange(const RunMap& runs, std::int64_t count, std::uint8_t* dest);
+    [[nodiscard]] bool ReadRange(const RunMap& runs, std::int64_t count, std::uint8_t* dest);
 
   private:
     ScanContext& ctx_;

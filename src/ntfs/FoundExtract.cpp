@@ -20,6 +20,7 @@
 #include "ntfs/MftRecord.h"
 #include "ntfs/NtfsExtract.h"
 #include "ntfs/NtfsLayout.h"
+#include "volume/NtfsBootSector.h"
 
 namespace dorvane {
 
@@ -27,8 +28,7 @@ using namespace ntfs;
 
 namespace {
 
-constexpr std::int64_t kNearMft = 2048;             // sectors
-constexpr std::uint64_t kMaxClusterBytes = 2 << 20; // the largest NTFS cluster
+constexpr std::int64_t kNearMft = 2048; // sectors
 
 std::uint32_t RoundClusterSectors(std::int64_t g) {
     if (g <= 3) return 4;
@@ -101,31 +101,31 @@ std::uint32_t EstimateClusterSectors(std::int64_t allocated, std::int64_t cluste
         Covers(clusters, volumeSectorsPerCluster, sectorBytes, size))
         g = volumeSectorsPerCluster;
     // A guess past the largest cluster NTFS has comes from a broken record.
-    if (std::uint64_t{g} * sectorBytes > kMaxClusterBytes) return 0;
+    if (std::uint64_t{g} * sectorBytes > kMaxNtfsClusterBytes) return 0;
     return g;
 }
 
-int ExtractFoundRecord(ScanContext& ctx, const FileInfo& file, DataSink& sink, bool recovery) {
+ReadResult ExtractFoundRecord(ScanContext& ctx, const FileInfo& file, DataSink& sink, bool recovery) {
     try {
         const DriveInfo& d = ctx.drive;
-        if (file.RecordSector < 0) return kNtfsRecordBroken;
+        if (file.RecordSector < 0) return kReadRecordBroken;
         // The device whole, as the scan read it; a context without a raw reader reads its own bytes.
         const RawUse raw(ctx);
-        if (ctx.raw ? !raw.Ok() : !ctx.source) return kNtfsOpenFailed;
+        if (ctx.raw ? !raw.Ok() : !ctx.source) return kReadDiskOpen;
         const std::uint32_t sectorBytes = d.SectorBytes ? d.SectorBytes : 512;
         const std::uint32_t recordBytes =
             d.RecordBytes >= 1024 && d.RecordBytes <= 65536 ? d.RecordBytes : 1024;
         std::vector<std::uint8_t> record(recordBytes);
         const std::int64_t at = SaturatingMul(file.RecordSector, std::int64_t{sectorBytes});
-        if (ReadRegion(ctx, record.data(), record.size(), at).bytes < record.size()) return kNtfsReadFailed;
-        if (!IsFileRecord(ByteReader(record.data(), record.size()))) return kNtfsRecordBroken;
+        if (ReadRegion(ctx, record.data(), record.size(), at).bytes < record.size()) return kReadVolumeError;
+        if (!IsFileRecord(ByteReader(record.data(), record.size()))) return kReadRecordBroken;
         ApplyFixups(record);
 
         DataStream stream;
         if (file.DataInRecord) {
             AddDataOf(ByteReader(record.data(), record.size()), stream);
         } else {
-            if (file.DataRecordRefs.empty()) return kNtfsNoData;
+            if (file.DataRecordRefs.empty()) return kReadDataNotFound;
             for (const std::int64_t ref : file.DataRecordRefs) {
                 const auto number = static_cast<std::uint32_t>(ref);
                 for (const FoundExtensionRecord& e : d.ExtensionRecords) {
@@ -139,14 +139,14 @@ int ExtractFoundRecord(ScanContext& ctx, const FileInfo& file, DataSink& sink, b
             }
         }
         stream.Runs.Finish();
-        if (!stream.Found) return kNtfsNoData;
+        if (!stream.Found) return kReadDataNotFound;
         stream.Size = std::max<std::int64_t>(stream.Size, 0);
 
         std::uint32_t g = d.NtfsSectorsPerCluster ? d.NtfsSectorsPerCluster : 8;
         if (!stream.Resident) {
             g = EstimateClusterSectors(stream.AllocatedSize, stream.EndVcn, file.Size, sectorBytes,
                                        d.NtfsSectorsPerCluster);
-            if (g == 0) return kNtfsRecordBroken;
+            if (g == 0) return kReadRecordBroken;
         }
         const std::int64_t clusters = d.TotalSectors > 0 ? d.TotalSectors / g : 0;
         FoundClusters volume(ctx, DataBase(d, file), g, clusters);
@@ -166,11 +166,11 @@ int ExtractFoundRecord(ScanContext& ctx, const FileInfo& file, DataSink& sink, b
         return ExtractStream(ctx, volume, stream, file, sink);
     } catch (const std::exception& e) {
         ctx.Log(ctx.Msg(msg::ErrorWithText, e.what()), LogKind::Error);
-        return kNtfsReadFailed;
+        return kReadVolumeError;
     }
 }
 
-int ReadFoundRecordData(ScanContext& ctx, const FileInfo& file, DataSink& sink, bool recovery) {
+ReadResult ReadFoundRecordData(ScanContext& ctx, const FileInfo& file, DataSink& sink, bool recovery) {
     return ExtractFoundRecord(ctx, file, sink, recovery);
 }
 

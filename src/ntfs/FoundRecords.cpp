@@ -20,6 +20,7 @@
 #include "ntfs/NtfsLayout.h"
 #include "ntfs/NtfsTime.h"
 #include "ntfs/RunList.h"
+#include "volume/NtfsBootSector.h"
 
 namespace dorvane {
 
@@ -132,11 +133,11 @@ std::optional<std::int64_t> MftVolumeOffset(const ByteReader& rec, std::int64_t 
                                             std::uint32_t sectorBytes) {
     const auto data = FirstOfType(rec, kData);
     if (!data || !data->NonResident() || data->FirstVcn() != 0 || data->LastVcn() < 0) return std::nullopt;
-    const std::int64_t clusters = data->LastVcn() + 1;
+    const auto clusters = CheckedAdd<std::int64_t>(data->LastVcn(), 1);
     const std::int64_t allocated = data->AllocatedSize();
-    if (allocated <= 0 || allocated % clusters != 0) return std::nullopt;
-    const std::int64_t clusterBytes = allocated / clusters;
-    if (clusterBytes < 512 || clusterBytes > (2 << 20) ||
+    if (!clusters || allocated <= 0 || allocated % *clusters != 0) return std::nullopt;
+    const std::int64_t clusterBytes = allocated / *clusters;
+    if (clusterBytes < 512 || static_cast<std::uint64_t>(clusterBytes) > kMaxNtfsClusterBytes ||
         !std::has_single_bit(static_cast<std::uint64_t>(clusterBytes)))
         return std::nullopt;
     std::vector<Run> runs;

@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/ReadResult.h"
 #include "engine/FileInfo.h"
 #include "engine/ScanContext.h"
 
@@ -57,7 +58,7 @@ class FoundRecords {
     void HandOn(const std::uint8_t* at, std::int64_t sector) {
         if (handOn_) handOn_(at, recordBytes_, sector);
     }
-    bool ReadListValue(const class Attribute& list, std::vector<std::uint8_t>& out);
+    [[nodiscard]] bool ReadListValue(const class Attribute& list, std::vector<std::uint8_t>& out);
 
     ScanContext& ctx_;
     HandOnFn handOn_;
@@ -86,8 +87,8 @@ bool ReadSmallRecordFile(std::span<const std::uint8_t> block, std::string& name,
 // The data reader of the cluster scan's NTFS records: re-reads the record where it was
 // found and writes its data (or that of its extension records). Result codes as recovery's;
 // an encrypted file is written as its raw import stream only for a recovery.
-int ExtractFoundRecord(ScanContext& ctx, const FileInfo& file, DataSink& sink, bool recovery = false);
-int ReadFoundRecordData(ScanContext& ctx, const FileInfo& file, DataSink& sink, bool recovery);
+ReadResult ExtractFoundRecord(ScanContext& ctx, const FileInfo& file, DataSink& sink, bool recovery = false);
+ReadResult ReadFoundRecordData(ScanContext& ctx, const FileInfo& file, DataSink& sink, bool recovery);
 
 // The cluster size, in sectors, a found attribute's data was written with: estimated from
 // its allocated size over its clusters, rounded to a power of two, and the volume's own

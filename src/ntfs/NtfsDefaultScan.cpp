@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <new>
 #include <string>
 
 #include "base/CheckedMath.h"
@@ -47,20 +48,20 @@ int ConditionOf(const DataStream& stream, std::int64_t good, std::int64_t total)
     return stream.Complete ? condition : std::min(condition, 99);
 }
 
-int NtfsDefaultScan(ScanContext& ctx) {
+ScanResult NtfsDefaultScan(ScanContext& ctx) {
     try {
         // A stretch of a disk has no volume to open; the cluster scan covers it.
-        if (ctx.drive.Unallocated()) return 0;
+        if (ctx.drive.Unallocated()) return kScanFailed;
         NtfsVolume volume(&ctx);
         switch (volume.Open(true)) {
         case NtfsOpenResult::Ok:
             break;
         case NtfsOpenResult::ReaderFailed:
         case NtfsOpenResult::NotNtfs:
-            return 0;
+            return kScanFailed;
         case NtfsOpenResult::MftFailed:
             ctx.Log(ctx.Msg(msg::CannotLoadMft), LogKind::Error, true);
-            return 0;
+            return kScanFailed;
         }
         if (volume.BootOffset() != 0)
             ctx.Log(ctx.Msg(msg::BackupBootSector, std::to_string(volume.BootOffset())), LogKind::Warning);
@@ -68,16 +69,20 @@ int NtfsDefaultScan(ScanContext& ctx) {
         NtfsScanState state(ctx, volume);
         const std::size_t first = ctx.catalogue.Count();
         // Without its bitmaps the MFT was never walked: the drive was not scanned.
-        if (!ScanMft(state)) return ctx.Stopped() ? 1 : 0; // a stop is no unreadable drive
+        if (!ScanMft(state)) return ctx.Stopped() ? kScanRan : kScanFailed; // a stop is no unreadable drive
         ctx.Progress(0);
         RateConditions(state, first, ctx.catalogue.Count());
         // Ratings are tied to the record numbers, so the rename may come after them.
         RestoreBinNames(state, first, ctx.catalogue.Count());
         ctx.Progress(0);
-        return 1;
+        return kScanRan;
+    } catch (const std::bad_alloc& e) {
+        // Memory ran out, the drive did not fail: said as such, and what was found stays listed.
+        ctx.Log(ctx.Msg(msg::ErrorWithText, e.what()), LogKind::Error);
+        return kScanRan;
     } catch (const std::exception& e) {
         ctx.Log(ctx.Msg(msg::ErrorWithText, e.what()), LogKind::Error);
-        return 0;
+        return kScanFailed;
     }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/ClusterClaims.h"
+#include "engine/ScanResult.h"
 #include "ntfs/DataStream.h"
 #include "ntfs/NtfsFolders.h"
 #include "ntfs/NtfsVolume.h"
@@ -17,9 +18,9 @@ namespace dorvane {
 
 class NtfsVolume;
 
-// The analyser: scans ctx's drive. Below 1 when the drive could not be read as NTFS, or
-// its MFT or bitmaps could not be had (which is reported); 1 when the scan ran.
-int NtfsDefaultScan(ScanContext& ctx);
+// The analyser: scans ctx's drive. kScanFailed when the drive could not be read as NTFS, or
+// its MFT or bitmaps could not be had (which is reported); kScanRan when the scan ran.
+ScanResult NtfsDefaultScan(ScanContext& ctx);
 
 // What the two passes share for one drive.
 struct NtfsScanState {
@@ -47,7 +48,7 @@ struct NtfsScanState {
 
 // First pass: one found-file record per deleted file record. False when the MFT's bitmap
 // could not be loaded (logged); without $Bitmap the files are listed unrated.
-bool ScanMft(NtfsScanState& state);
+[[nodiscard]] bool ScanMft(NtfsScanState& state);
 // Second pass over catalogue positions first .. end - 1.
 void RateConditions(NtfsScanState& state, std::size_t first, std::size_t end);
 

@@ -52,10 +52,10 @@ bool StreamDamaged(const DataStream& stream, const ClusterSource& volume) {
     return !stream.MayBeCompressed() && !stream.Sparse() && (!volumeBytes || stream.Size > *volumeBytes);
 }
 
-int WriteDataStream(ClusterSource& volume, const DataStream& stream, ExtractTarget& target) {
+ReadResult WriteDataStream(ClusterSource& volume, const DataStream& stream, ExtractTarget& target) {
     if (stream.Resident) {
         target.Write(stream.Value.data(), stream.Value.size());
-        return target.Ok() ? kNtfsWritten : kNtfsTargetFull;
+        return target.Ok() ? kReadOk : kReadWriteFailed;
     }
     const auto cluster = static_cast<std::int64_t>(volume.ClusterBytes());
     // Units beyond the size hold nothing of the file; compressed unit k lies at VCNs 16k..16k+15.
@@ -63,7 +63,7 @@ int WriteDataStream(ClusterSource& volume, const DataStream& stream, ExtractTarg
     const std::int64_t wanted =
         (sizeClusters + kCompressionUnitClusters - 1) / kCompressionUnitClusters * kCompressionUnitClusters;
     const std::int64_t end = std::min(stream.EndVcn, wanted);
-    if (!RunsCover(volume, stream.Runs, end)) return kNtfsRecordBroken;
+    if (!RunsCover(volume, stream.Runs, end)) return kReadRecordBroken;
 
     const bool units = stream.MayBeCompressed();
     const std::int64_t chunk = std::max<std::int64_t>(1, static_cast<std::int64_t>(kReadBytes) / cluster);
@@ -72,7 +72,7 @@ int WriteDataStream(ClusterSource& volume, const DataStream& stream, ExtractTarg
     std::vector<std::uint8_t> expanded;
     std::int64_t vcn = 0;
     while (vcn < end && !target.Done()) {
-        if (volume.StopRequested()) return kNtfsStopped;
+        if (volume.StopRequested()) return kReadStopped;
         const VcnMapping m = stream.Runs.Map(vcn);
         if (m.Lcn != 0) {
             const std::int64_t n = std::min({m.Left, end - vcn, chunk});
@@ -90,7 +90,7 @@ int WriteDataStream(ClusterSource& volume, const DataStream& stream, ExtractTarg
                 packed.assign(raw.begin(), raw.end());
                 expanded.assign(unitBytes, 0);
                 const auto produced = Lznt1Decompress(packed, expanded);
-                if (!produced) return kNtfsBadCompression;
+                if (!produced) return kReadCompressedCorrupt;
                 target.Write(expanded.data(), *produced);
             }
             const std::int64_t zeroClusters =
@@ -102,18 +102,18 @@ int WriteDataStream(ClusterSource& volume, const DataStream& stream, ExtractTarg
             target.Zeros(zeroBytes);
             vcn += hole;
         }
-        if (!target.Ok()) return kNtfsTargetFull;
+        if (!target.Ok()) return kReadWriteFailed;
     }
-    return target.Ok() ? kNtfsWritten : kNtfsTargetFull;
+    return target.Ok() ? kReadOk : kReadWriteFailed;
 }
 
-int ExtractStream(ScanContext& ctx, ClusterSource& volume, const DataStream& stream, const FileInfo& file,
-                  DataSink& sink) {
+ReadResult ExtractStream(ScanContext& ctx, ClusterSource& volume, const DataStream& stream,
+                         const FileInfo& file, DataSink& sink) {
     // Ciphertext is no file's content; ReadEncryptedFile deals with it.
-    if (file.Encrypted) return kNtfsEncrypted;
+    if (file.Encrypted) return kReadEncrypted;
     // A stream that lost an extent, or whose size its record or its runs cannot hold, is
     // damage: nothing of it is written as if it were the file.
-    if (StreamDamaged(stream, volume)) return kNtfsRecordBroken;
+    if (StreamDamaged(stream, volume)) return kReadRecordBroken;
     std::int64_t limit = file.Size;
     // A size beyond what the stream's clusters can hold is damage: pad no further.
     std::int64_t streamBytes = 0;
@@ -127,34 +127,35 @@ int ExtractStream(ScanContext& ctx, ClusterSource& volume, const DataStream& str
     ExtractTarget target(
         sink, limit, static_cast<std::size_t>(kCompressionUnitClusters * volume.ClusterBytes()), zeroFrom);
     const ReadDamage before = volume.Damage();
-    int result = WriteDataStream(volume, stream, target);
-    if (result == kNtfsWritten && ctx.Stopped()) result = kNtfsStopped;
-    if (result == kNtfsWritten && !target.Finish()) result = kNtfsTargetFull;
+    ReadResult result = WriteDataStream(volume, stream, target);
+    if (result == kReadOk && ctx.Stopped()) result = kReadStopped;
+    if (result == kReadOk && !target.Finish()) result = kReadWriteFailed;
     // Written whole, with zeros where the volume gave nothing: not the file, though the
     // rest of it may be worth keeping.
-    if (result == kNtfsWritten && volume.Damage() != before) result = kNtfsReadFailed;
+    if (result == kReadOk && volume.Damage() != before) result = kReadVolumeError;
     return result;
 }
 
-int ExtractNtfsFile(ScanContext& ctx, const FileInfo& file, DataSink& sink, bool recovery) {
+ReadResult ExtractNtfsFile(ScanContext& ctx, const FileInfo& file, DataSink& sink, bool recovery) {
     try {
         NtfsVolume volume(&ctx);
         switch (volume.Open(false)) {
         case NtfsOpenResult::Ok:
             break;
         case NtfsOpenResult::ReaderFailed:
-            return kNtfsOpenFailed;
+            return kReadDiskOpen;
         case NtfsOpenResult::NotNtfs:
         case NtfsOpenResult::MftFailed:
-            return kNtfsNoMft;
+            return kReadNoMft;
         }
         std::vector<std::uint8_t> record;
-        if (file.RecordId < 0 || !volume.ReadFileRecordDirect(file.RecordId, record)) return kNtfsNoRecord;
+        if (file.RecordId < 0 || !volume.ReadFileRecordDirect(file.RecordId, record))
+            return kReadRecordNotFound;
         DataStream stream;
         DataStreamReader reader(volume, RecordFetch::Direct);
         if (!reader.Collect(static_cast<std::uint32_t>(file.RecordId),
                             ByteReader(record.data(), record.size()), stream))
-            return kNtfsNoData;
+            return kReadDataNotFound;
         if (file.Encrypted) {
             const auto base = static_cast<std::uint32_t>(file.RecordId);
             const ExtensionFetch fetch = [&](std::uint32_t n, std::vector<std::uint8_t>& out) {
@@ -167,11 +168,11 @@ int ExtractNtfsFile(ScanContext& ctx, const FileInfo& file, DataSink& sink, bool
         return ExtractStream(ctx, volume, stream, file, sink);
     } catch (const std::exception& e) {
         ctx.Log(ctx.Msg(msg::ErrorWithText, e.what()), LogKind::Error);
-        return kNtfsReadFailed;
+        return kReadVolumeError;
     }
 }
 
-int ReadNtfsFileData(ScanContext& ctx, const FileInfo& file, DataSink& sink, bool recovery) {
+ReadResult ReadNtfsFileData(ScanContext& ctx, const FileInfo& file, DataSink& sink, bool recovery) {
     return ExtractNtfsFile(ctx, file, sink, recovery);
 }
 

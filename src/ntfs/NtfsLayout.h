@@ -4,9 +4,12 @@
 
 #include <cstdint>
 
+#include "volume/BootSectorLayout.h"
+
 namespace dorvane::ntfs {
 
-inline constexpr std::uint32_t kBootSectorBytes = 512;
+// The boot sector's offsets are those of volume/BootSectorLayout.h.
+inline constexpr std::uint32_t kBootSectorBytes = bootsector::kBytes;
 // Fix-ups always step by 512 bytes, whatever the volume's sector size.
 inline constexpr std::uint32_t kFixupStride = 512;
 // Records are fetched in units of this many MFT clusters at most (the record cache).
@@ -21,25 +24,6 @@ inline constexpr std::uint32_t kRootRecord = 5;
 inline constexpr std::uint32_t kVolumeBitmapRecord = 6;
 // Records 0 ($MFT) to 3 ($Volume) have a second copy in $MFTMirr.
 inline constexpr std::uint32_t kMirroredRecords = 4;
-
-namespace boot {
-inline constexpr unsigned kOemName = 0x03; // "NTFS    "
-inline constexpr unsigned kBytesPerSector = 0x0B;
-inline constexpr unsigned kSectorsPerCluster = 0x0D;
-inline constexpr unsigned kReservedSectors = 0x0E;
-inline constexpr unsigned kFatCount = 0x10;
-inline constexpr unsigned kRootEntries = 0x11;
-inline constexpr unsigned kTotalSectors16 = 0x13;
-inline constexpr unsigned kSectorsPerFat = 0x16;
-inline constexpr unsigned kSectorsPerTrack = 0x18;
-inline constexpr unsigned kTotalSectors32 = 0x20;
-inline constexpr unsigned kTotalSectors = 0x28;
-inline constexpr unsigned kMftCluster = 0x30;
-inline constexpr unsigned kMftMirrorCluster = 0x38;
-inline constexpr unsigned kClustersPerRecord = 0x40;
-inline constexpr unsigned kSignature = 0x1FE;
-inline constexpr std::uint16_t kSignatureValue = 0xAA55;
-} // namespace boot
 
 namespace record {
 inline constexpr unsigned kSignature = 0x00; // "FILE"

@@ -88,7 +88,8 @@ bool ChooseListedFileName(NtfsScanState& st, std::uint32_t n, const ByteReader& 
     constexpr std::uint64_t kListBytesMax = 16ull << 20;
     const auto list = FindAttribute(base, kAttributeList);
     if (!list) return false;
-    st.volume.ReadAttributeValue(*list, st.listValue, kListBytesMax);
+    // A list read in part still names the records its whole entries name.
+    (void)st.volume.ReadAttributeValue(*list, st.listValue, kListBytesMax);
     const ByteReader entries =
         ByteReader(st.listValue.data(), st.listValue.size())
             .sub(0, static_cast<std::uint64_t>(std::max<std::int64_t>(list->StreamSize(), 0)));

@@ -80,7 +80,7 @@ NtfsOpenResult NtfsVolume::Open(std::unique_ptr<VolumeBytes> bytes, bool checkBo
     std::array<std::uint8_t, kBootSectorBytes> sector{};
     bootOffset_ = 0;
     const bool unreadable = Fetch(sector.data(), sector.size(), 0).Any();
-    if (unreadable || !IsUsableNtfsBootSector(sector)) {
+    if (unreadable || !IsNtfsBootSector(sector)) {
         if (auto backup = bytes_->BackupBoot()) {
             sector = backup->Bytes;
             bootOffset_ = backup->Offset;
@@ -92,7 +92,7 @@ NtfsOpenResult NtfsVolume::Open(std::unique_ptr<VolumeBytes> bytes, bool checkBo
     boot_ = ReadNtfsBootFields(sector);
     const bool geometry = HasVolumeGeometry(boot_);
     NtfsOpenResult refused = NtfsOpenResult::Ok;
-    if (checkBoot && (!IsNtfsBootSector(sector) || !geometry)) {
+    if (checkBoot && !IsNtfsBootSector(sector)) {
         refused = NtfsOpenResult::NotNtfs;
     } else if (!geometry) {
         refused = NtfsOpenResult::MftFailed;
@@ -195,7 +195,8 @@ void NtfsVolume::MapMft() {
     mftRuns_.Finish();
     if (auto list = FindAttribute(rec, kAttributeList)) {
         std::vector<std::uint8_t> value;
-        ReadAttributeValue(*list, value, kListBytesMax);
+        // A list read in part still maps the extents its whole entries name.
+        (void)ReadAttributeValue(*list, value, kListBytesMax);
         const ByteReader entries =
             ByteReader(value.data(), value.size())
                 .sub(0, static_cast<std::uint64_t>(std::max<std::int64_t>(list->StreamSize(), 0)));
@@ -473,7 +474,8 @@ bool NtfsVolume::LoadMftBitmap(std::vector<std::uint8_t>& out) {
     if (!bitmap && !mftBitmapRecord_.empty()) bitmap = FindAttribute(ext, kBitmap);
     if (!bitmap) return false;
     const std::uint64_t cap = (std::uint64_t{recordCount_} + 7) / 8 + clusterBytes_ + 8;
-    ReadAttributeValue(*bitmap, out, cap);
+    // A part that cannot be read reads as free: each record's own in-use flag still decides.
+    (void)ReadAttributeValue(*bitmap, out, cap);
     return true;
 }
 
@@ -485,7 +487,9 @@ bool NtfsVolume::LoadVolumeBitmap(std::vector<std::uint8_t>& out) {
     if (data->NonResident()) {
         // A part that cannot be read says nothing is free there; zeros would say all is.
         std::vector<ClusterSpan> lost;
-        ReadAttributeValue(*data, out, BitmapCap(), &lost);
+        const bool whole = ReadAttributeValue(*data, out, BitmapCap(), &lost);
+        // A run list that stops short leaves clusters no one can vouch for: no bitmap then.
+        if (!whole && lost.empty()) return false;
         for (const ClusterSpan& span : lost) {
             const std::uint64_t from = static_cast<std::uint64_t>(span.First) * clusterBytes_;
             const std::uint64_t to = from + static_cast<std::uint64_t>(span.Count) * clusterBytes_;
@@ -498,8 +502,7 @@ bool NtfsVolume::LoadVolumeBitmap(std::vector<std::uint8_t>& out) {
     }
     const ByteReader v = data->Value();
     if (out.size() < v.size()) out.resize(v.size());
-    v.copy(0, out.data(), v.size());
-    return true;
+    return v.copy(0, out.data(), v.size());
 }
 
 } // namespace dorvane

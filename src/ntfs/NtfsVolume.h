@@ -17,7 +17,7 @@ namespace dorvane {
 class Attribute;
 class ScanContext;
 
-enum class NtfsOpenResult {
+enum class [[nodiscard]] NtfsOpenResult{
     Ok,
     ReaderFailed, // the volume could not be opened or read
     NotNtfs,      // the boot sector is not NTFS, or gives no size or cluster size
@@ -62,44 +62,45 @@ class NtfsVolume final : public ClusterSource {
     // Record n with fix-ups applied; false for a number outside the MFT, a record that
     // cannot be read or one that does not start with "FILE". Records 0 to 3 come from
     // $MFTMirr when the MFT's own copy is damaged and the mirror's is whole.
-    bool ReadFileRecord(std::int64_t n, std::vector<std::uint8_t>& record, bool fillCache);
-    bool ReadFileRecordDirect(std::int64_t n, std::vector<std::uint8_t>& record);
+    [[nodiscard]] bool ReadFileRecord(std::int64_t n, std::vector<std::uint8_t>& record, bool fillCache);
+    [[nodiscard]] bool ReadFileRecordDirect(std::int64_t n, std::vector<std::uint8_t>& record);
 
     std::int64_t ReadClusters(std::int64_t lcn, std::int64_t count, std::uint8_t* dest,
                               std::vector<ClusterSpan>* damagedAt = nullptr) override;
     // count clusters of a stream from firstVcn; holes read as zeros, damage as above (a run
     // starting past the volume reads as zeros and counts as damaged). True when every
     // cluster was mapped.
-    bool ReadClusterRange(const RunMap& runs, std::int64_t firstVcn, std::int64_t count, std::uint8_t* dest,
-                          std::vector<ClusterSpan>* damagedAt = nullptr);
+    [[nodiscard]] bool ReadClusterRange(const RunMap& runs, std::int64_t firstVcn, std::int64_t count,
+                                        std::uint8_t* dest, std::vector<ClusterSpan>* damagedAt = nullptr);
     // An attribute's whole value (allocated size when non-resident), at most maxBytes. False
     // when a cluster is unmapped, damaged, or a resident value runs past its record.
-    bool ReadAttributeValue(const Attribute& attribute, std::vector<std::uint8_t>& out,
-                            std::uint64_t maxBytes, std::vector<ClusterSpan>* damagedAt = nullptr);
+    [[nodiscard]] bool ReadAttributeValue(const Attribute& attribute, std::vector<std::uint8_t>& out,
+                                          std::uint64_t maxBytes,
+                                          std::vector<ClusterSpan>* damagedAt = nullptr);
 
     const ReadDamage& Damage() const override { return damage_; }
 
     // The $MFT's $BITMAP: bit n set when record n is in use. False when it has none.
-    bool LoadMftBitmap(std::vector<std::uint8_t>& out);
+    [[nodiscard]] bool LoadMftBitmap(std::vector<std::uint8_t>& out);
     // The $Bitmap file's data: bit c set when cluster c is in use. False when record 6 or
     // its data cannot be had.
-    bool LoadVolumeBitmap(std::vector<std::uint8_t>& out);
+    [[nodiscard]] bool LoadVolumeBitmap(std::vector<std::uint8_t>& out);
 
     bool StopRequested() const override;
 
   private:
-    bool LoadMft();
+    [[nodiscard]] bool LoadMft();
     // RecordSize bytes of record n of a run of records from cluster (the MFT's start or
     // its mirror's); false when they lie outside the volume or did not all read.
-    bool ReadRecordAt(std::int64_t cluster, std::uint32_t n, std::vector<std::uint8_t>& out);
-    bool ReadMirroredRecord(std::uint32_t n, std::vector<std::uint8_t>& record);
+    [[nodiscard]] bool ReadRecordAt(std::int64_t cluster, std::uint32_t n, std::vector<std::uint8_t>& out);
+    [[nodiscard]] bool ReadMirroredRecord(std::uint32_t n, std::vector<std::uint8_t>& record);
     void MapMft();
-    bool ReadMftBytes(std::uint64_t offset, std::uint8_t* dest, std::uint64_t count);
+    [[nodiscard]] bool ReadMftBytes(std::uint64_t offset, std::uint8_t* dest, std::uint64_t count);
     // n bytes at offset, zeros where the source gave none; what this read lost.
     ReadDamage Fetch(std::uint8_t* dest, std::uint64_t n, std::int64_t offset);
     void MarkDamagedCacheRecords();
-    bool FillCache(std::int64_t vcn);
-    bool TakeRecord(std::vector<std::uint8_t>& record);
+    [[nodiscard]] bool FillCache(std::int64_t vcn);
+    [[nodiscard]] bool TakeRecord(std::vector<std::uint8_t>& record);
     void ReportRecordError(std::int64_t n);
     std::uint64_t BitmapCap() const;
 

@@ -17,7 +17,7 @@ class ResidentFileRecord {
     // True when block starts a file record (not a folder, not an extension record) whose
     // fix-ups fit and whose first unnamed $DATA is resident and below 1,024 bytes; the
     // name and the bytes are then those of that file.
-    bool Read(ByteReader block);
+    [[nodiscard]] bool Read(ByteReader block);
 
     const std::string& Name() const { return name_; }
     std::uint64_t Size() const { return data_.size(); }

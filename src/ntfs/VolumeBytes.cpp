@@ -56,7 +56,7 @@ std::unique_ptr<DriveBytes> DriveBytes::Open(ScanContext& ctx) {
     std::optional<BootSectorCopy> backup;
     std::array<std::uint8_t, 512> primary{};
     const SourceRead got = ctx.source->Read(primary.data(), primary.size(), 0);
-    if (got.bytes < primary.size() || !IsUsableNtfsBootSector(primary))
+    if (got.bytes < primary.size() || !IsNtfsBootSector(primary))
         backup = FindNtfsBackupBoot(ReadFrom(*ctx.source), length);
     auto reader = TBuffer::OpenVolume(ctx.source, ctx.Reporter(), ctx.texts, false, kWindowSectors,
                                       backup ? std::span<const std::uint8_t>(backup->Bytes)

@@ -28,7 +28,7 @@ class VolumeBytes {
     // Running totals of what reads could not deliver.
     virtual ReadDamage Damage() const { return damage_; }
     // Told the cluster size once known, so that a window can hold a whole cluster.
-    virtual bool PrepareForClusters(std::uint64_t /*clusterBytes*/) { return true; }
+    [[nodiscard]] virtual bool PrepareForClusters(std::uint64_t /*clusterBytes*/) { return true; }
     // The volume's length in bytes when known, else 0.
     virtual std::uint64_t Length() const { return 0; }
     // The backup boot sector, for a volume whose sector 0 cannot serve; read past what
@@ -51,7 +51,7 @@ class DriveBytes final : public VolumeBytes {
     static std::unique_ptr<DriveBytes> Open(ScanContext& ctx);
     ~DriveBytes() override;
     std::uint64_t Read(void* dest, std::uint64_t count, std::int64_t offset) override;
-    bool PrepareForClusters(std::uint64_t clusterBytes) override;
+    [[nodiscard]] bool PrepareForClusters(std::uint64_t clusterBytes) override;
     std::uint64_t Length() const override { return length_; }
     ReadDamage Damage() const override;
     std::optional<BootSectorCopy> BackupBoot() override { return backup_; }

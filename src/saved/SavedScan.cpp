@@ -12,6 +12,7 @@
 
 #include "app/Session.h"
 #include "base/CheckedMath.h"
+#include "engine/DateText.h"
 #include "saved/SavedScanSchema.h"
 #include "saved/SqliteDb.h"
 
@@ -39,15 +40,6 @@ bool UnpackInts(const std::vector<std::uint8_t>& blob, std::vector<T>& out) {
     out.resize(blob.size() / sizeof(T));
     if (!blob.empty()) std::memcpy(out.data(), blob.data(), blob.size());
     return true;
-}
-
-std::string UtcNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    return text;
 }
 
 // Settings that decide what a scan found, kept so an opened scan knows how it was made.
@@ -159,7 +151,7 @@ class Saver {
         bool ok = put("schema_version", std::int64_t{kSavedScanSchema}) &&
                   put("program", std::string_view("dorvane")) &&
                   put("program_version", std::string_view(DORVANE_VERSION)) &&
-                  put("saved_at", std::string_view(UtcNow())) &&
+                  put("saved_at", std::string_view(UtcNowText())) &&
                   put("interrupted", std::int64_t{interrupted}) &&
                   put("mode", std::string_view(ScanModeName(set.deepScan, set.rawScan, set.smartScan))) &&
                   put("fat_second_copy_only", std::int64_t{s_.fatSecondCopyOnly});

@@ -94,17 +94,17 @@ const SmartRegistry& StandardRegistry() {
     return registry;
 }
 
-int SmartScan(ScanContext& ctx, const SmartScanHooks& hooks) {
+ScanResult SmartScan(ScanContext& ctx, const SmartScanHooks& hooks) {
     try {
         const auto mask = static_cast<std::uint32_t>(ctx.settings.smartTypeMask);
         ctx.Log(ctx.Msg(msg::UsingSmartScan, TypeMaskText(ctx.texts, mask)));
         SmartRegistry registry = StandardRegistry();
         registry.EnableDetectors(mask);
-        if (!ctx.source) return 0;
+        if (!ctx.source) return kScanFailed;
 
         AllocationMap allocation;
         if (hooks.allocation) allocation = hooks.allocation(ctx);
-        if (ctx.Stopped()) return 1;
+        if (ctx.Stopped()) return kScanRan;
         TCurrentDiskStream disk(ctx.source, PartitionStart(ctx.drive), std::move(allocation));
         // The whole extent: a FAT volume's clusters end before it does, and a formatted
         // volume may have held files there.
@@ -128,14 +128,15 @@ int SmartScan(ScanContext& ctx, const SmartScanHooks& hooks) {
 
         if (disk.Damage().UnreadableSectors > 0) ctx.Log(ctx.Msg(msg::ReadError), LogKind::Warning);
         ctx.Log(ElapsedText(ctx, std::chrono::steady_clock::now() - started));
-        return 1;
+        return kScanRan;
     } catch (const std::exception& e) {
         ctx.Log(ctx.Msg(msg::ErrorWithText, e.what()), LogKind::Error);
-        return 0;
+        return kScanFailed;
     }
 }
 
-int CopyCarvedData(ScanContext& ctx, const FileInfo& file, DataSink& sink, const SmartScanHooks& hooks) {
+ReadResult CopyCarvedData(ScanContext& ctx, const FileInfo& file, DataSink& sink,
+                          const SmartScanHooks& hooks) {
     if (!ctx.source) return kReadDiskOpen;
     const std::uint64_t start = PartitionStart(ctx.drive);
     if (file.Location < 0 || static_cast<std::uint64_t>(file.Location) < start || file.Size < 0)

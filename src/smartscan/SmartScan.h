@@ -6,8 +6,10 @@
 #include <functional>
 #include <memory>
 
+#include "base/ReadResult.h"
 #include "engine/AllocationMap.h"
 #include "engine/DataSink.h"
+#include "engine/ScanResult.h"
 #include "smartscan/CarveLoop.h"
 
 namespace dorvane {
@@ -26,11 +28,14 @@ struct SmartScanHooks {
 // The nineteen standard detectors, all enabled; each run copies it and applies its mask.
 const SmartRegistry& StandardRegistry();
 
-// Carves ctx's drive; 1 when it ran (also when stopped), 0 when it ended by an error.
-int SmartScan(ScanContext& ctx, const SmartScanHooks& hooks);
+// Carves ctx's drive; kScanRan when it ran (also when stopped), kScanFailed when it ended
+// by an error.
+ScanResult SmartScan(ScanContext& ctx, const SmartScanHooks& hooks);
 
-// The data reader of carved files (source 6): result 0 copied, 1 stopped, 6 not readable
-// (what could be read is written, unreadable sectors as zeros), 8 no drive bytes.
-int CopyCarvedData(ScanContext& ctx, const FileInfo& file, DataSink& sink, const SmartScanHooks& hooks);
+// The data reader of carved files (source 6): kReadOk copied, kReadStopped,
+// kReadVolumeError not readable (what could be read is written, unreadable sectors as
+// zeros), kReadWriteFailed the sink took no more, kReadDiskOpen no drive bytes.
+ReadResult CopyCarvedData(ScanContext& ctx, const FileInfo& file, DataSink& sink,
+                          const SmartScanHooks& hooks);
 
 } // namespace dorvane

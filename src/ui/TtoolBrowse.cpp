@@ -175,7 +175,7 @@ void Ttool::PreviewRow(int row, bool hex) {
                 if (!ctx.source) {
                     if (ctx.catalogueDrive && ctx.catalogueDrive->gone)
                         out.goneText = session_.Msg(msg::DriveNoLongerThere, Session::DriveName(ctx.drive));
-                    return static_cast<int>(kReadDiskOpen);
+                    return kReadDiskOpen;
                 }
                 return readers_.Read(ctx, record, sink, false);
             };

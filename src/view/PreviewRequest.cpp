@@ -2,10 +2,20 @@
 
 #include <exception>
 
+#include "base/MessageIds.h"
+#include "base/ReadResult.h"
 #include "engine/FileInfo.h"
 #include "engine/MemorySink.h"
 
 namespace dorvane {
+
+// The pane shows the text numbered PreviewResultBase + result: the two tables must agree.
+static_assert(msg::PreviewResultBase + kPreviewEmpty == msg::PreviewEmpty);
+static_assert(msg::PreviewResultBase + kPreviewTooLarge == msg::PreviewTooLarge);
+static_assert(msg::PreviewResultBase + kPreviewReadError == msg::PreviewReadError);
+static_assert(msg::PreviewResultBase + kPreviewCorrupt == msg::PreviewInvalidData);
+static_assert(msg::PreviewResultBase + kPreviewNoMethod == msg::PreviewNoPreviewer);
+
 namespace {
 
 constexpr char kFloppyLetter = 'a';
@@ -15,6 +25,19 @@ struct BusyGuard {
     explicit BusyGuard(bool& f) : flag(f) { flag = true; }
     ~BusyGuard() { flag = false; }
 };
+
+bool UsableContent(int code) {
+    switch (code) {
+    case kReadStopped:
+    case kReadCompressedCorrupt:
+    case kReadRecordNotFound:
+    case kReadDataNotFound:
+    case kReadRecordBroken:
+        return false;
+    default:
+        return true;
+    }
+}
 
 std::string_view ExtensionOf(const std::string& name) {
     const std::size_t dot = name.rfind('.');
@@ -35,14 +58,20 @@ int TPreview::ReadContent(const FileInfo& file, const ContentReader& read, std::
     if (file.Size > limit) return kPreviewTooLarge;
     // The sink keeps at most the limit, whatever a damaged record makes its reader deliver.
     MemorySink sink(static_cast<std::size_t>(limit));
+    int code = kReadUnsupported;
     try {
-        if (read) read(file, sink);
+        if (read) code = read(file, sink);
     } catch (const std::exception& e) {
+        code = kReadVolumeError;
         if (failed) failed(e.what());
     } catch (...) {
+        code = kReadVolumeError;
         if (failed) failed({});
     }
     content = sink.Take();
+    // Bytes a reader disowns (stopped, undecodable, from a broken record) are not the
+    // file's start; those of a read that failed later are, as recovery keeps them.
+    if (!UsableContent(code)) content.clear();
     return content.empty() ? kPreviewReadError : kPreviewShown;
 }
 

@@ -2,6 +2,8 @@
 
 #include "volume/SysFiles.h"
 
+#include "base/CheckedMath.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -34,14 +36,15 @@ std::vector<BlockDisk> ListBlockDisks(const std::string& sysBlock, const std::st
         const std::string name = entry.path().filename().string();
         if (Skipped(name)) continue;
         const fs::path dir = entry.path();
-        const std::int64_t sectors = ReadNumberFile(dir / "size"); // always 512-byte units
-        if (sectors <= 0) continue;
+        // Always 512-byte units; a count whose bytes would not fit is no device's.
+        const auto bytes = CheckedMul<std::int64_t>(ReadNumberFile(dir / "size"), 512);
+        if (!bytes || *bytes <= 0) continue;
         if (fs::exists(dir / "partition", ec)) {
             BlockPartition p;
             p.Name = name;
             p.Path = devDir + "/" + name;
-            p.Start = ReadNumberFile(dir / "start") * 512;
-            p.Length = sectors * 512;
+            p.Start = CheckedMul<std::int64_t>(ReadNumberFile(dir / "start"), 512).value_or(-1);
+            p.Length = *bytes;
             ReadDev(dir, p.Major, p.Minor);
             // The parent disk is the directory this partition lives in.
             const fs::path real = fs::canonical(dir, ec);
@@ -52,7 +55,7 @@ std::vector<BlockDisk> ListBlockDisks(const std::string& sysBlock, const std::st
         BlockDisk d;
         d.Name = name;
         d.Path = devDir + "/" + name;
-        d.Size = sectors * 512;
+        d.Size = *bytes;
         d.Removable = ReadNumberFile(dir / "removable") == 1;
         ReadDev(dir, d.Major, d.Minor);
         disks[name] = d;

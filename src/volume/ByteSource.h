@@ -12,7 +12,7 @@
 
 namespace dorvane {
 
-struct SourceRead {
+struct [[nodiscard]] SourceRead {
     std::uint64_t bytes = 0; // delivered from the start of the request
     int error = 0;           // errno of a failed read; 0 for a clean end of the source
 };

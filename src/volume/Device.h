@@ -17,7 +17,7 @@ class Device {
     Device& operator=(const Device&) = delete;
 
     // Opens path read-only. On failure returns false and keeps errno in Error().
-    bool Open(const std::string& path);
+    [[nodiscard]] bool Open(const std::string& path);
     void Close();
     bool IsOpen() const { return fd_ >= 0; }
 

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "base/CheckedMath.h"
 #include "volume/ByteSource.h"
 #include "volume/SysFiles.h"
 
@@ -48,7 +49,8 @@ DriveIdentity FromStat(const struct stat& st, int fd, const std::string& sysDevB
             const std::filesystem::path dev =
                 fmt::format("{}/{}:{}", sysDevBlock, major(st.st_rdev), minor(st.st_rdev));
             const long long sectors = ReadNumberFile(dev / "size");
-            id.size = sectors > 0 ? sectors * 512 : 0;
+            // 512-byte units; a count whose bytes do not fit is no device's size.
+            id.size = sectors > 0 ? CheckedMul<std::int64_t>(sectors, 512).value_or(0) : 0;
         }
     } else if (S_ISREG(st.st_mode)) {
         id.device = st.st_dev;

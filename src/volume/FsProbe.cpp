@@ -4,6 +4,8 @@
 #include <blkid/blkid.h>
 #include <cctype>
 
+#include "base/CheckedMath.h"
+
 namespace dorvane {
 
 namespace {
@@ -78,9 +80,13 @@ std::optional<std::vector<PartitionEntry>> ProbePartitions(int fd, std::int64_t 
     for (int i = 0; i < n && i < 256; ++i) {
         blkid_partition p = blkid_partlist_get_partition(ls, i);
         if (!p) continue;
+        // The table counts 512-byte sectors; a count whose bytes do not fit lies past any disk.
+        const auto start = CheckedMul<std::int64_t>(blkid_partition_get_start(p), 512);
+        const auto length = CheckedMul<std::int64_t>(blkid_partition_get_size(p), 512);
+        if (!start || !length) continue;
         PartitionEntry e;
-        e.Start = static_cast<std::int64_t>(blkid_partition_get_start(p)) * 512;
-        e.Length = static_cast<std::int64_t>(blkid_partition_get_size(p)) * 512;
+        e.Start = *start;
+        e.Length = *length;
         e.Number = blkid_partition_get_partno(p);
         const int type = blkid_partition_get_type(p);
         e.TypeByte = type > 0 ? static_cast<unsigned>(type) : 1;

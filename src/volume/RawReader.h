@@ -20,7 +20,7 @@
 
 namespace dorvane {
 
-struct RawResult {
+struct [[nodiscard]] RawResult {
     bool ok = false;
     std::uint64_t bytes = 0; // delivered to the destination
     int error = 0;           // errno of a failed read; 0 when it failed for want of bytes
@@ -39,7 +39,7 @@ class RawReader {
 
     // Opens path read-only from its first byte, a container (E01, VMDK, VHD, split) as the
     // disk it holds; false with errno in error. Empties the caches.
-    bool Open(const std::string& path, int& error);
+    [[nodiscard]] bool Open(const std::string& path, int& error);
     // Reads device, whose offset 0 is the device's first byte (tests, other containers).
     void Open(std::shared_ptr<ByteSource> device);
     void Close();

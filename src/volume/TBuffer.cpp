@@ -13,6 +13,8 @@
 #include "base/CheckedMath.h"
 #include "base/MessageIds.h"
 #include "base/Texts.h"
+#include "volume/BootSectorLayout.h"
+#include "volume/NtfsBootSector.h"
 
 namespace dorvane {
 
@@ -172,16 +174,21 @@ void TBuffer::DeriveGeometry(std::int64_t delivered, bool fat) {
     }
     const std::size_t size = std::min(static_cast<std::size_t>(delivered), buffer_.size());
     // On FAT32 these bytes hold other fields, never a sector count.
-    if (fat && size >= 0x30) std::fill_n(buffer_.begin() + 0x28, 8, std::uint8_t{0});
+    constexpr unsigned kTotal = bootsector::ntfs::kTotalSectors;
+    if (fat && size >= kTotal + 8) std::fill_n(buffer_.begin() + kTotal, 8, std::uint8_t{0});
     const ByteReader boot(buffer_.data(), size);
-    auto total = static_cast<std::int64_t>(boot.u64(0x28));
+    auto total = static_cast<std::int64_t>(boot.u64(kTotal));
     if (total == 0) {
         total = FallbackSectorCount(boot);
-        if (size >= 0x30)
-            for (int i = 0; i < 8; ++i)
-                buffer_[static_cast<std::size_t>(0x28 + i)] = static_cast<std::uint8_t>(total >> (8 * i));
+        if (size >= kTotal + 8)
+            for (unsigned i = 0; i < 8; ++i)
+                buffer_[kTotal + i] = static_cast<std::uint8_t>(total >> (8 * i));
     }
-    SectorsPerCluster = boot.u8(0x0D);
+    // NTFS stores clusters above 128 sectors as a negative shift (0xF8: 256 sectors); a byte
+    // that encodes no NTFS size is taken as it stands, FAT has no other form.
+    const std::uint8_t spc = boot.u8(bootsector::kSectorsPerCluster);
+    const std::uint32_t decoded = fat ? 0 : DecodeNtfsSectorsPerCluster(spc);
+    SectorsPerCluster = decoded != 0 ? decoded : spc;
     if (SectorsPerCluster == 0) {
         LogError(texts_.Msg(msg::SectorPerClusterZero), true);
         Status = 1;
@@ -190,7 +197,7 @@ void TBuffer::DeriveGeometry(std::int64_t delivered, bool fat) {
     TotalClusters = total / SectorsPerCluster;
     // An image file has no sector size of its own: one taken from a 4Kn disk counts its
     // sectors in the boot sector's size, and so must every bound here.
-    const std::int32_t bootSector = boot.u16(0x0B);
+    const std::int32_t bootSector = boot.u16(bootsector::kBytesPerSector);
     if (source_ && !source_->IsBlockDevice() && bootSector > BytesPerSector && bootSector <= kMaxSectorSize &&
         (bootSector & (bootSector - 1)) == 0)
         ResizeBuffer(bootSector,

@@ -26,9 +26,10 @@ class TBuffer {
     // to log. Callers test Status before use.
     // With boot given (a backup copy standing in for a damaged sector 0) the geometry comes
     // from it and sector 0 is not read.
-    static std::unique_ptr<TBuffer> OpenVolume(std::shared_ptr<ByteSource> source, ScanView& log,
-                                               const Texts& texts, bool fat, std::uint32_t windowSectors,
-                                               std::span<const std::uint8_t> boot = {});
+    [[nodiscard]] static std::unique_ptr<TBuffer> OpenVolume(std::shared_ptr<ByteSource> source,
+                                                             ScanView& log, const Texts& texts, bool fat,
+                                                             std::uint32_t windowSectors,
+                                                             std::span<const std::uint8_t> boot = {});
     // Same volume, own buffer; geometry copied.
     static std::unique_ptr<TBuffer> CloneReader(const TBuffer& source, std::uint32_t windowSectors);
     // One-sector reader that has read sector 0 (Status 0 when bytes came, else 1).

@@ -7,14 +7,12 @@
 #include "base/ByteReader.h"
 #include "base/CheckedMath.h"
 #include "volume/ByteSource.h"
+#include "volume/FatBootSector.h"
+#include "volume/NtfsBootSector.h"
 
 namespace dorvane {
 
 namespace {
-
-bool PowerOfTwo(std::uint32_t v) {
-    return v != 0 && (v & (v - 1)) == 0;
-}
 
 // Counts zero entries of the first table for clusters 2 .. clusters + 1, streaming it.
 std::int64_t CountFreeFat(const TableRead& read, std::int64_t tableOffset, std::int64_t clusters, int width) {
@@ -56,53 +54,31 @@ std::int64_t CountFreeFat(const TableRead& read, std::int64_t tableOffset, std::
 }
 
 std::optional<VolumeGeometry> FatGeometry(const TableRead& read, const ByteReader& b) {
-    const std::uint32_t bps = b.u16(0x0B);
-    const std::uint32_t spc = b.u8(0x0D);
-    const std::uint32_t reserved = b.u16(0x0E);
-    const std::uint32_t fats = b.u8(0x10);
-    const std::uint32_t rootEntries = b.u16(0x11);
-    const std::uint32_t total16 = b.u16(0x13);
-    const std::uint32_t fat16 = b.u16(0x16);
-    const std::uint32_t total32 = b.u32(0x20);
-    const std::uint32_t fat32 = b.u32(0x24);
-    if (bps < 512 || bps > 4096 || !PowerOfTwo(bps) || !PowerOfTwo(spc) || reserved == 0 || fats == 0 ||
-        fats > 4)
-        return std::nullopt;
-    const std::int64_t total = total16 ? total16 : total32;
-    const std::int64_t fatSize = fat16 ? fat16 : fat32;
-    const std::int64_t rootSectors = (static_cast<std::int64_t>(rootEntries) * 32 + bps - 1) / bps;
-    const std::int64_t dataStart = reserved + fats * fatSize + rootSectors;
-    if (fatSize == 0 || total <= dataStart) return std::nullopt;
+    if (!VerifyFatBootSector(b)) return std::nullopt;
+    const FatBootSector boot = FatBootSector::Parse(b);
+    const bool fat32 = boot.FatSize16 == 0;
+    const std::int64_t fatSize = boot.FatSectors();
+    // Without a table size and a data area there is no cluster to count.
+    if (fatSize == 0 || boot.TotalSectors() <= boot.FirstDataSector(fat32)) return std::nullopt;
     VolumeGeometry g;
-    g.BytesPerCluster = bps * spc;
-    g.TotalClusters = (total - dataStart) / spc;
+    g.BytesPerCluster = boot.ClusterBytes();
+    g.TotalClusters = boot.DataClusters(fat32);
     const int width = g.TotalClusters < 4085 ? 12 : g.TotalClusters < 65525 ? 16 : 28;
     const int entryBits = width == 28 ? 32 : width;
     // Never count past what the table can hold.
-    const std::int64_t tableEntries = fatSize * bps * 8 / entryBits;
+    const std::int64_t tableEntries = boot.FatBytes() * 8 / entryBits;
     const std::int64_t counted = std::min<std::int64_t>(g.TotalClusters, tableEntries - 2);
-    if (counted > 0)
-        g.FreeClusters = CountFreeFat(read, static_cast<std::int64_t>(reserved) * bps, counted, entryBits);
+    if (counted > 0 && boot.NumFats > 0)
+        g.FreeClusters = CountFreeFat(read, boot.FatOffset(0), counted, entryBits);
     return g;
 }
 
-std::optional<VolumeGeometry> NtfsGeometry(const ByteReader& b) {
-    const std::uint32_t bps = b.u16(0x0B);
-    std::uint32_t spc = b.u8(0x0D);
-    if (spc > 0x80) {
-        // Large clusters are stored as a negative shift; a flipped bit must not shift past 31.
-        const auto shifted = CheckedShiftLeft<std::uint32_t>(1, 256 - spc);
-        if (!shifted) return std::nullopt;
-        spc = *shifted;
-    }
-    const std::uint64_t total = b.u64(0x28);
-    if (bps < 256 || bps > 4096 || !PowerOfTwo(bps) || !PowerOfTwo(spc) || total == 0) return std::nullopt;
-    const auto clusterBytes = CheckedMul<std::uint32_t>(bps, spc);
-    const auto clusters = ToInt64(total / spc);
-    if (!clusterBytes || !clusters) return std::nullopt;
+std::optional<VolumeGeometry> NtfsGeometry(std::span<const std::uint8_t> sector) {
+    const NtfsBootFields f = ReadNtfsBootFields(sector);
+    if (!HasVolumeGeometry(f)) return std::nullopt;
     VolumeGeometry g;
-    g.BytesPerCluster = *clusterBytes;
-    g.TotalClusters = *clusters;
+    g.BytesPerCluster = static_cast<std::uint32_t>(f.ClusterBytes());
+    g.TotalClusters = f.TotalSectors / f.SectorsPerCluster;
     return g;
 }
 
@@ -110,8 +86,10 @@ std::optional<VolumeGeometry> NtfsGeometry(const ByteReader& b) {
 
 std::optional<VolumeGeometry> BootGeometry(std::span<const std::uint8_t> sector, const TableRead& read) {
     const ByteReader b(sector.data(), sector.size());
-    if (!b.has(0, 512) || b.u16(0x1FE) != 0xAA55) return std::nullopt;
-    std::optional<VolumeGeometry> g = b.chars(3, 4) == "NTFS" ? NtfsGeometry(b) : FatGeometry(read, b);
+    if (!b.has(0, bootsector::kBytes) || b.u16(bootsector::kSignature) != bootsector::kSignatureValue)
+        return std::nullopt;
+    std::optional<VolumeGeometry> g =
+        b.chars(bootsector::kOemName, 4) == "NTFS" ? NtfsGeometry(sector) : FatGeometry(read, b);
     // Every size derived from it must fit a signed 64-bit byte count.
     if (g && !CheckedMul<std::int64_t>(g->TotalClusters, g->BytesPerCluster)) return std::nullopt;
     return g;

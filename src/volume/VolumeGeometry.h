@@ -24,10 +24,12 @@ using TableRead = std::function<std::size_t(void* dest, std::size_t count, std::
 // Geometry of a FAT12/16/32 or NTFS boot sector (its first 512 bytes); nullopt when it is
 // neither or is absurd. TotalClusters x BytesPerCluster always fits a signed 64-bit count.
 // read serves the FAT free count.
-std::optional<VolumeGeometry> BootGeometry(std::span<const std::uint8_t> sector, const TableRead& read);
+[[nodiscard]] std::optional<VolumeGeometry> BootGeometry(std::span<const std::uint8_t> sector,
+                                                         const TableRead& read);
 // The same for the boot sector at offset of source, or for boot (a copy read elsewhere) over
 // the tables of the volume at offset.
-std::optional<VolumeGeometry> ReadBootGeometry(ByteSource& source, std::int64_t offset, std::int64_t length,
-                                               std::span<const std::uint8_t> boot = {});
+[[nodiscard]] std::optional<VolumeGeometry> ReadBootGeometry(ByteSource& source, std::int64_t offset,
+                                                             std::int64_t length,
+                                                             std::span<const std::uint8_t> boot = {});
 
 } // namespace dorvane

@@ -12,20 +12,10 @@ namespace dorvane {
 
 namespace {
 
-constexpr std::size_t kSector = 512;
+constexpr std::size_t kSector = bootsector::kBytes;
 constexpr std::uint32_t kDefaultRecordBytes = 1024;
 // Where the FAT32 boot sector keeps its backup, in sectors.
 constexpr std::int64_t kFat32BackupSector = 6;
-
-bool PowerOfTwoUpTo128(unsigned v) {
-    return v >= 1 && v <= 128 && std::has_single_bit(v);
-}
-
-// 512 to 2559 bytes by the shift test, and the 4096-byte sectors mkfs.fat -S 4096 makes.
-bool AcceptedSectorSize(std::uint32_t bps) {
-    const std::uint32_t shifted = bps >> 9;
-    return (shifted >= 1 && shifted <= 4) || bps == 4096;
-}
 
 enum class Kind { None, Fat32, Ntfs };
 
@@ -49,44 +39,34 @@ struct Probe {
     }
 
     void TakeFat32() {
-        const ByteReader b(sector.data(), sector.size());
-        const std::uint32_t bps = b.u16(0x0B);
-        AdoptSectorSize(bps);
-        d.FatSectorsPerCluster = b.u8(0x0D);
-        d.FatClusters = d.TotalBytes / (static_cast<std::int64_t>(d.FatSectorsPerCluster) * bps);
-        d.FatCount = b.u8(0x10);
-        d.FatReserved = b.u16(0x0E);
-        d.FatSize = b.u32(0x24);
+        const FatBootSector b = FatBootSector::Parse(ByteReader(sector.data(), sector.size()));
+        AdoptSectorSize(b.BytesPerSector);
+        d.FatSectorsPerCluster = b.SectorsPerCluster;
+        d.FatClusters = d.TotalBytes / b.ClusterBytes();
+        d.FatCount = static_cast<std::uint8_t>(b.NumFats);
+        d.FatReserved = static_cast<std::uint16_t>(b.ReservedSectors);
+        d.FatSize = b.FatSize32;
         const std::uint64_t dataStart = std::uint64_t{d.FatCount} * d.FatSize + d.FatReserved;
         d.FatDataStart = static_cast<std::uint32_t>(std::min<std::uint64_t>(dataStart, UINT32_MAX));
-        d.FatRootCluster = b.u32(0x2C);
+        d.FatRootCluster = b.RootCluster;
         if (first == Kind::None) {
-            const std::int64_t own = std::max<std::int64_t>(b.u32(0x20), b.u16(0x13));
+            const std::int64_t own = std::max<std::int64_t>(b.TotalSectors32, b.TotalSectors16);
             d.TotalSectors = std::min(d.TotalSectors, own);
             first = Kind::Fat32;
         }
         d.Fat32Found = 1;
     }
 
+    // Called only for a sector IsNtfsBootSectorRaw accepted: the sizes are all usable.
     void TakeNtfs() {
-        const ByteReader b(sector.data(), sector.size());
-        const std::uint32_t bps = b.u16(0x0B);
-        AdoptSectorSize(bps);
-        const std::uint32_t spc = b.u8(0x0D);
-        const std::int64_t total = b.i64(0x28);
-        d.NtfsSectorsPerCluster = spc;
-        d.NtfsClusters = total > 0 ? total / spc : 0;
-        const std::int8_t v = b.i8(0x40);
-        std::uint64_t record = 0;
-        if (v < 0)
-            record = -v <= 16 ? std::uint64_t{1} << -v : 0;
-        else
-            record = std::uint64_t{spc} * static_cast<std::uint64_t>(v) * bps;
+        const NtfsBootFields f = ReadNtfsBootFields(sector);
+        AdoptSectorSize(f.BytesPerSector);
+        d.NtfsSectorsPerCluster = f.SectorsPerCluster;
+        d.NtfsClusters = f.TotalSectors / f.SectorsPerCluster;
         // A record size no volume uses would let a hostile field size the scan's scratch.
-        d.RecordBytes =
-            record >= 256 && record <= 65536 ? static_cast<std::uint32_t>(record) : kDefaultRecordBytes;
+        d.RecordBytes = f.RecordSize != 0 ? f.RecordSize : kDefaultRecordBytes;
         if (first == Kind::None) {
-            if (total > 0) d.TotalSectors = std::min(d.TotalSectors, total);
+            d.TotalSectors = std::min(d.TotalSectors, f.TotalSectors);
             first = Kind::Ntfs;
         }
         d.NtfsFound = 1;
@@ -113,7 +93,7 @@ struct Probe {
         for (const std::uint32_t bps : {1024u, 2048u, 4096u}) {
             if (d.Fat32Found || bps <= d.SectorBytes) continue;
             if (!Read(regionStart + kFat32BackupSector * bps) || !IsFat32BootSector(sector)) continue;
-            if (ByteReader(sector.data(), sector.size()).u16(0x0B) == bps) TakeFat32();
+            if (ByteReader(sector.data(), sector.size()).u16(bootsector::kBytesPerSector) == bps) TakeFat32();
         }
     }
 
@@ -198,26 +178,6 @@ bool Start(DriveInfo& d, RawReader& reader) {
 }
 
 } // namespace
-
-bool IsFat32BootSector(std::span<const std::uint8_t> sector) {
-    const ByteReader b(sector);
-    if (!b.has(0, kSector)) return false;
-    const std::uint32_t bps = b.u16(0x0B);
-    const std::uint32_t spc = b.u8(0x0D);
-    if (!AcceptedSectorSize(bps) || !PowerOfTwoUpTo128(spc) || bps * spc > 65536) return false;
-    if (b.u16(0x11) != 0 || b.u16(0x16) != 0 || b.u16(0x0E) == 0) return false;
-    return b.u16(0x1FE) == 0xAA55;
-}
-
-bool IsNtfsBootSectorRaw(std::span<const std::uint8_t> sector) {
-    const ByteReader b(sector);
-    if (!b.has(0, kSector)) return false;
-    // mkntfs leaves sectors per track and heads 0 unless told otherwise: not a test here.
-    if (b.u8(0x0D) == 0) return false;
-    const std::uint64_t fatFields =
-        std::uint64_t{b.u16(0x0E)} + b.u8(0x10) + b.u16(0x11) + b.u16(0x13) + b.u16(0x16) + b.u32(0x20);
-    return fatFields == 0 && b.u16(0x1FE) == 0xAA55;
-}
 
 bool ProbeVolume(DriveInfo& d, RawReader& reader) {
     if (!Start(d, reader)) return false;

@@ -6,9 +6,10 @@
 // RegionStart and RegionEnd move when the boot sector lies at a shifted place.
 
 #include <cstdint>
-#include <span>
 
 #include "volume/DriveInfo.h"
+#include "volume/FatBootSector.h"  // IsFat32BootSector
+#include "volume/NtfsBootSector.h" // IsNtfsBootSectorRaw
 
 namespace dorvane {
 
@@ -17,20 +18,14 @@ class RawReader;
 // Shift of a partition recorded one track (63 sectors of 512 bytes) off its real start.
 inline constexpr std::int64_t kTrackShift = 0x7E00;
 
-// Sector size 512..2559 (or 4096), power-of-two cluster of at most 64 KiB, no FAT12/16
-// root entries or table size, reserved sectors, 0xAA55.
-bool IsFat32BootSector(std::span<const std::uint8_t> sector);
-// The NTFS layout without its name: a cluster size, every FAT field 0, 0xAA55.
-bool IsNtfsBootSectorRaw(std::span<const std::uint8_t> sector);
-
 // Probes drive through reader, which must be open on RawDevicePath(drive). Sets
 // SectorBytes, TotalSectors, the FAT32 and NTFS geometry, the found flags and FsType (2
 // for FAT32, else 3 for NTFS); a drive without RegionEnd gets its extent as region first.
 // False when the reader is not open.
-bool ProbeVolume(DriveInfo& drive, RawReader& reader);
+[[nodiscard]] bool ProbeVolume(DriveInfo& drive, RawReader& reader);
 
 // The cheap form for the signature scan: the primary, then sector 6. FsType is 0, 2 or
 // 3 afterwards; true when a file system was recognised.
-bool QuickProbe(DriveInfo& drive, RawReader& reader);
+[[nodiscard]] bool QuickProbe(DriveInfo& drive, RawReader& reader);
 
 } // namespace dorvane

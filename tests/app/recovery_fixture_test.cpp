@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(Images, RecoveryFixture,
                                            Image{"fat32", false}, Image{"fat16_1k_sector", false},
                                            Image{"fat12_2k_sector", false}, Image{"fat16_4k_sector", false},
                                            Image{"fat32_4k_sector", false}, Image{"ntfs", true},
-                                           Image{"ntfs_512", true}),
+                                           Image{"ntfs_512", true}, Image{"ntfs_128k", true}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace dorvane {
@@ -139,6 +140,21 @@ TEST(FileTimes, LocalDateTimeToUtc) {
     // No recorded date, or nonsense from a damaged record: leave the time alone.
     for (const double bad : {0.0, -3.0, 1e300, std::nan("")})
         EXPECT_FALSE(LocalDateTimeToUtc(bad, 0)) << bad;
+}
+
+TEST(FileTimes, SetWriteTimeGivesTheSystemsRefusal) {
+    test::TempDir dir;
+    const std::string path = (dir.path() / "f").string();
+    std::ofstream(path) << "x";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(SetWriteTime(fd, 40000.5, 0), 0);
+    struct stat st {};
+    ASSERT_EQ(::fstat(fd, &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1246881600); // 2009-07-06 12:00 UTC
+    EXPECT_EQ(SetWriteTime(fd, 0.0, 0), 0);   // nothing recorded: nothing to set, no failure
+    ::close(fd);
+    EXPECT_EQ(SetWriteTime(-1, 40000.5, 0), EBADF);
 }
 
 class BoxPrompts final : public RecoveryPrompts {

@@ -89,10 +89,11 @@ class RecoveryTest : public ::testing::Test {
         session.settings.keepFolderStructure = true;
         session.settings.restoreTimestamps = true;
         readers.Register(kStandIn,
-                         [this](ScanContext& ctx, const FileInfo& r, DataSink& sink, bool recovery) -> int {
+                         [this](ScanContext& ctx, const FileInfo& r, DataSink& sink, bool recovery) {
                              EXPECT_TRUE(recovery);
                              EXPECT_EQ(ctx.driveIndex, r.DriveIndex);
-                             if (hook) return hook(r, sink);
+                             // Any number, also one no reader should give.
+                             if (hook) return static_cast<ReadResult>(hook(r, sink));
                              const std::string data = Content(r, r.Size);
                              return sink.Write(data.data(), data.size()) ? kReadOk : kReadWriteFailed;
                          });
@@ -375,7 +376,7 @@ TEST_F(RecoveryTest, StoppedAndUndecodableFilesAreRemovedReadErrorsKeptPartial) 
     Add("unreadable.bin", "D:\\", 100);
     std::vector<std::string> whileWritten;
     hook = [&](const FileInfo& r, DataSink& sink) {
-        sink.Write("half of it", 10);
+        EXPECT_TRUE(sink.Write("half of it", 10));
         for (const auto& e : fs::directory_iterator(Out()))
             whileWritten.push_back(e.path().filename().string());
         if (r.Name == "stopped.bin") return int{kReadStopped};
@@ -383,7 +384,7 @@ TEST_F(RecoveryTest, StoppedAndUndecodableFilesAreRemovedReadErrorsKeptPartial) 
     };
     auto run = Run();
     for (std::size_t i = 0; i < 3; ++i)
-        run.RecoverOne(session.catalogue.At(i), true);
+        EXPECT_NE(run.RecoverOne(session.catalogue.At(i), true), kReadOk);
     EXPECT_THAT(whileWritten,
                 ElementsAre("stopped.bin.partial", "garbled.bin.partial", "unreadable.bin.partial"));
     EXPECT_THAT(Tree(Out()), ElementsAre("unreadable.bin.partial"));
@@ -404,7 +405,7 @@ TEST_F(RecoveryTest, ReportedHashesAreOfTheBytesLeftOnDisk) {
             const std::string data = Content(r, r.Size);
             return sink.Write(data.data(), data.size()) ? kReadOk : kReadWriteFailed;
         }
-        sink.Write("half of it", 10);
+        EXPECT_TRUE(sink.Write("half of it", 10));
         return r.Name == "stopped.bin" ? kReadStopped : kReadVolumeError;
     };
     std::vector<RecoveredFile> heard;

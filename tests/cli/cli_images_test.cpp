@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <utility>
 #include <vector>
 
+#include "fat/FatTestImage.h"
 #include "support/CliRun.h"
 #include "support/Sha256.h"
 #include "support/TempDir.h"
@@ -96,6 +98,35 @@ INSTANTIATE_TEST_SUITE_P(Images, CliContainers,
                                  if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                              return name;
                          });
+
+// 128 KiB clusters are stored as the shift 0xF8 (256 sectors): the Default scan and the
+// DeepScan read the same geometry and give every deleted file back byte for byte.
+TEST(CliImages, NtfsOf128KiBClustersRecoversExactlyInDefaultAndDeepScan) {
+    test::TempDir tmp;
+    const std::string img = test::FixtureImage("ntfs_128k.img", tmp.path());
+    ASSERT_FALSE(img.empty());
+    std::map<std::string, std::string> want, deleted; // path below the target -> sha256
+    for (const test::ManifestRow& row : test::LoadManifest("ntfs_128k")) {
+        if (row.Folder() || row.overwritten != "no") continue;
+        want[row.path.substr(1)] = row.sha256;
+        if (row.state == "deleted") deleted[row.path.substr(1)] = row.sha256;
+    }
+    ASSERT_EQ(deleted.size(), 4u);
+    for (const char* mode : {"default", "deep"}) {
+        SCOPED_TRACE(mode);
+        const fs::path out = tmp.path() / mode;
+        const CliRun r = Cli(tmp.path(), std::string("recover -q -y --all --mode ") + mode + " -o " +
+                                             Quote(out.string()) + " " + Quote(img));
+        EXPECT_EQ(r.code, 0);
+        std::size_t found = 0;
+        for (const auto& [path, sha] : Recovered(out)) {
+            ASSERT_TRUE(want.count(path)) << path;
+            EXPECT_EQ(sha, want[path]) << path;
+            found += deleted.count(path);
+        }
+        EXPECT_EQ(found, deleted.size());
+    }
+}
 
 // Name, size, condition and record of each listed file: what a volume gives whatever
 // letter it is listed under.

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <sys/wait.h>
 #include <vector>
@@ -432,9 +433,14 @@ TEST(CliList, FilterOptionsTestLikeTheFilter) {
         const char* args;
         Sizes sizes;
     } cases[] = {
-        // A part of the name, letter case aside; the folder does not count.
+        // A plain word is a part of the name, a pattern the whole name; letter case aside,
+        // and the folder does not count.
         {"--name TEMP", {100}},
         {"--name .Txt", {500, 2048, 3000}},
+        {"--name '*.TXT'", {500, 2048, 3000}},
+        {"--name '?lain*'", {2048}},
+        {"--name '*temp'", {}},
+        {"--name '*.tmp' --name EEP", {10, 500}}, // keep.txt, deleted: _eep.txt
         // Strict comparisons: 2048 bytes is neither above nor below 2K.
         {"--min-size 2K", {3000}},
         {"--max-size 2K", {10, 100, 500}},
@@ -457,6 +463,69 @@ TEST(CliList, FilterOptionsTestLikeTheFilter) {
     EXPECT_EQ(Cli(tmp.path(), "scan -q --after 2021-03-07" + img).code, 1);
 }
 
+// Name and size of each file scan lists with args.
+std::multiset<std::pair<std::string, std::int64_t>> ListedFiles(const fs::path& dir,
+                                                                const std::string& args) {
+    std::multiset<std::pair<std::string, std::int64_t>> files;
+    for (const auto& f : nlohmann::json::parse(Cli(dir, "scan -q --json " + args).out))
+        files.emplace(f["name"].get<std::string>(), f["size"].get<std::int64_t>());
+    return files;
+}
+
+std::multiset<std::pair<std::string, std::int64_t>> FilesBelow(const fs::path& folder) {
+    std::multiset<std::pair<std::string, std::int64_t>> files;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        if (e.is_regular_file())
+            files.emplace(e.path().filename().string(), static_cast<std::int64_t>(e.file_size()));
+    return files;
+}
+
+// recover --all and preview take scan's selection options and keep the files scan lists.
+TEST(CliList, RecoverAndPreviewSelectAsScanLists) {
+    test::TempDir tmp;
+    const std::string made = MakeFilterImage(tmp.path());
+    if (made.empty()) GTEST_FAIL() << "mkfs.fat or mtools unavailable";
+    const std::string img = " " + Quote(made);
+    const std::string bins = " " + Quote(test::FixtureImage("fat32_bins.img", tmp.path()));
+    const struct {
+        const std::string& image;
+        const char* args;
+    } cases[] = {
+        {img, "--name '*.txt' --hide-temporary"},
+        {img, "--min-size 100 --before 2021-03-06"},
+        {img, "--category documents --name '_*'"},
+        {img, "--name report"},
+        {bins, "--name '*.txt'"},
+        {bins, "--category 'photos and images'"},
+        {bins, "--name 2004 --min-size 5K"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const auto listed = ListedFiles(tmp.path(), c.args + c.image);
+        EXPECT_FALSE(listed.empty()) << c.args;
+        const fs::path out = tmp.path() / ("out" + std::to_string(n++));
+        const CliRun rec =
+            Cli(tmp.path(), "recover -q --all -o " + Quote(out.string()) + " " + c.args + c.image);
+        EXPECT_EQ(rec.code, 0) << c.args;
+        EXPECT_EQ(FilesBelow(out), listed) << c.args;
+    }
+    // --name alone is a selection too, one value each time: what follows is a target, the
+    // second image as well.
+    const std::string fat12 = " " + Quote(test::FixtureImage("fat12.img", tmp.path()));
+    const fs::path out = tmp.path() / "byname";
+    EXPECT_EQ(Cli(tmp.path(), "recover -q -o " + Quote(out.string()) + " --name eep" + img + fat12).code, 0);
+    EXPECT_EQ(FilesBelow(out), ListedFiles(tmp.path(), "--name eep" + img + fat12));
+    EXPECT_EQ(FilesBelow(out).size(), 2u); // _eep.txt, and "Deep file" of fat12.img
+    const CliRun one = Cli(tmp.path(), "preview -q --name '?eep.txt'" + img + fat12);
+    EXPECT_EQ(one.code, 0);
+    EXPECT_TRUE(one.out.starts_with("C:\\Tmpfiles\\_eep.txt, 500 bytes")) << one.out;
+    // preview shows the first file the same options keep.
+    const CliRun p = Cli(tmp.path(), "preview -q --hex --name '*.txt' --min-size 2500" + img);
+    EXPECT_EQ(p.code, 0);
+    EXPECT_NE(p.out.find("3000 bytes"), std::string::npos) << p.out;
+    EXPECT_EQ(p.out.find("first of"), std::string::npos) << p.out;
+}
+
 TEST(CliList, BadListOptionsAreUsageErrors) {
     test::TempDir tmp;
     const std::string img = " " + Quote(test::FixtureImage("fat12.img", tmp.path()));
@@ -475,8 +544,7 @@ TEST(CliList, BadListOptionsAreUsageErrors) {
         {"--before 1979-12-31", "not a day"},
         {"--after 2024-02-30", "not a day"},
         {"--after 2024-03-02 --before 2024-03-02", "no day lies"},
-        {"--name '*.txt'", "without * or ?"},
-        {"--name ''", "without * or ?"},
+        {"--name ''", "takes a pattern"},
     };
     for (const auto& c : cases) {
         const CliRun r = Cli(tmp.path(), std::string("scan -q ") + c.args + img, true);

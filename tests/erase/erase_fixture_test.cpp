@@ -76,7 +76,7 @@ void ExpectFreeClustersFilled(const std::string& image, const Volume& v) {
     std::vector<std::uint8_t> cluster;
     std::int64_t checked = 0, wrong = 0, last = -1;
     auto check = [&](std::int64_t at) {
-        w.Read(cluster.data(), cluster.size(), at);
+        ASSERT_EQ(w.Read(cluster.data(), cluster.size(), at).bytes, cluster.size()) << at;
         ++checked;
         if (!std::all_of(cluster.begin(), cluster.end(), [](std::uint8_t b) { return b == kFreeSpaceFill; }))
             ++wrong;

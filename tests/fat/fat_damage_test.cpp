@@ -11,8 +11,11 @@
 #include <map>
 #include <sstream>
 
+#include "app/Analysers.h"
+#include "app/Recovery.h"
 #include "base/MessageIds.h"
 #include "base/ReadResult.h"
+#include "clusterscan/ClusterScan.h"
 #include "fat/FatData.h"
 #include "fat/FatDefaultScan.h"
 #include "fat/FatTestImage.h"
@@ -21,6 +24,7 @@
 #include "support/CountingSink.h"
 #include "support/DamageTable.h"
 #include "support/FailingSource.h"
+#include "support/NoPrompts.h"
 #include "support/TestContext.h"
 
 namespace dorvane::test {
@@ -61,7 +65,8 @@ TEST_P(FatDamage, NothingDamagedIsExcellentOrReadBackWhole) {
     if (!bad.empty()) ctx.source = std::make_shared<FailingSource>(ctx.source, bad);
     const std::int64_t length = ctx.source->Length();
 
-    FatDefaultScan(ctx);
+    // A cut or unreadable boot region may leave nothing to scan: what is listed is checked.
+    (void)FatDefaultScan(ctx);
     auto files = LoadFiles(variant);
     const auto manifest = LoadManifest(variant.substr(0, variant.find('_')));
     std::map<std::string, std::string> sha;
@@ -138,47 +143,78 @@ TEST(FatDamage, ZeroedBootSectorIsReadByItsBackup) {
     EXPECT_EQ(listed[1], listed[0]);
 }
 
-// Sizes no volume holds: the entry's size set to 0xFFFFFFFF on a floppy, once with the
-// chain zeroed as deletion leaves it and once with a chain looping between two clusters.
-TEST(FatDamage, SizesPastTheVolumeAreDamageAndReadNoFurther) {
-    for (const bool loop : {false, true}) {
-        SCOPED_TRACE(loop ? "looping chain" : "zeroed chain");
-        FatTestImage img;
-        LOAD_FAT_FIXTURE_OR_SKIP(img, "fat16");
-        // /DELETED.TXT, a short name only, in the fixed root folder.
-        const FatBootSector boot = img.Boot();
-        const std::int64_t root = boot.RootRegionOffset();
-        const auto dir = img.Read(root, static_cast<std::size_t>(boot.RootRegionBytes()));
-        const std::string wanted = "\xE5"
-                                   "ELETED TXT";
-        std::int64_t entry = -1;
-        for (std::size_t at = 0; at + 32 <= dir.size(); at += 32)
-            if (std::memcmp(dir.data() + at, wanted.data(), wanted.size()) == 0)
-                entry = root + static_cast<std::int64_t>(at);
-        ASSERT_GE(entry, 0);
-        const auto e = img.Read(entry, 32);
-        const std::uint32_t first = e[26] | (e[27] << 8);
-        img.PatchLe(entry + 28, 0xFFFFFFFF, 4);
-        if (loop) {
-            img.SetEntry(first, first + 1);
-            img.SetEntry(first + 1, first);
+// Sets the size of every deleted file's short entry (the entry after the long-name slots
+// the listing starts it at); how many were set.
+std::size_t SetDeletedSizes(FatTestImage& img, std::uint32_t size) {
+    Session& s = img.Open();
+    std::vector<FileInfo> deleted;
+    ListFatDeletedEntries(Ctx(s), deleted);
+    std::size_t set = 0;
+    for (const FileInfo& f : deleted) {
+        for (std::int64_t at = f.Location, slots = 0; slots < 21; at += 32, ++slots) {
+            const auto e = img.Read(at, 32);
+            if (e.size() < 32 || e[11] == 0x0F) continue;
+            if (e[0] == 0xE5 && !(e[11] & 0x10)) {
+                img.PatchLe(at + 28, size, 4);
+                ++set;
+            }
+            break;
         }
+    }
+    return set;
+}
+
+std::int64_t BytesUnder(const fs::path& dir) {
+    std::int64_t total = 0;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file()) total += static_cast<std::int64_t>(e.file_size());
+    return total;
+}
+
+// Sizes no volume holds: every deleted entry of a real FAT16 and FAT32 image says
+// 0xFFFFFFFF. Each is rated as damaged, and its recovery fails without writing a byte,
+// in the Default scan and in the FAT32 DeepScan.
+class FatSizeDamage : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(FatSizeDamage, SizesLargerThanTheDataAreaAreDamageAndWriteNothing) {
+    FatTestImage img;
+    LOAD_FAT_FIXTURE_OR_SKIP(img, GetParam());
+    const std::size_t set = SetDeletedSizes(img, 0xFFFFFFFF);
+    ASSERT_GE(set, 10u);
+    const bool fat32 = img.Fat32();
+    for (const bool deep : {false, true}) {
+        if (deep && !fat32) continue;
+        SCOPED_TRACE(deep ? "DeepScan" : "Default scan");
         Session& s = img.Open();
-        ASSERT_EQ(FatDefaultScan(Ctx(s)), 1);
-        const FileInfo* found = nullptr;
-        for (std::size_t i = 0; i < s.catalogue.Count(); ++i)
-            if (s.catalogue.At(i).Name == "_ELETED.TXT") found = &s.catalogue.At(i);
-        ASSERT_TRUE(found);
-        EXPECT_EQ(found->Size, std::int64_t{0xFFFFFFFF});
-        EXPECT_LT(found->Condition, 100);
-        CountingSink sink;
-        EXPECT_EQ(ReadFatFileData(Ctx(s), *found, sink, true), kReadVolumeError);
-        const std::int64_t dataBytes =
-            Ctx(s).source->Length() - boot.FirstDataSector(false) * boot.BytesPerSector;
-        EXPECT_GT(sink.Written(), 0);
-        EXPECT_LE(sink.Written(), dataBytes);
+        s.settings.targetFolder = (fs::path(img.Path()).parent_path() / (deep ? "deep" : "default")).string();
+        ASSERT_EQ(deep ? ClusterScan(Ctx(s), kFat32DeepScan) : FatDefaultScan(Ctx(s)), 1);
+        std::size_t damaged = 0;
+        for (std::size_t i = 0; i < s.catalogue.Count(); ++i) {
+            FileInfo& f = s.catalogue.At(i);
+            f.Selected = f.Size == 0xFFFFFFFF;
+            if (!f.Selected) continue;
+            ++damaged;
+            EXPECT_EQ(f.Condition, 0) << f.Name;
+        }
+        EXPECT_GE(damaged, deep ? 5u : set);
+        s.catalogue.SetSelectedBytes(std::int64_t{0xFFFFFFFF} * static_cast<std::int64_t>(damaged));
+        NoPrompts prompts;
+        const DataReaders readers = DefaultReaders(); // the recovery keeps a reference
+        Recovery run(s, readers, prompts, RecoveryOptions{0});
+        run.RecoverChecked();
+        EXPECT_EQ(run.Counters().Written, 0);
+        EXPECT_EQ(run.Counters().Failed, static_cast<std::int64_t>(damaged));
+        EXPECT_EQ(BytesUnder(s.settings.targetFolder), 0);
+        const std::string broken = s.Msg(msg::FileRecordBroken, "");
+        EXPECT_EQ(static_cast<std::size_t>(
+                      std::count_if(img.log.lines.begin(), img.log.lines.end(),
+                                    [&](const std::string& line) { return line.rfind(broken, 0) == 0; })),
+                  damaged);
+        img.log.lines.clear();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Images, FatSizeDamage, ::testing::Values("fat16", "fat32"));
 
 } // namespace
 } // namespace dorvane::test

@@ -235,6 +235,8 @@ TEST_F(RawFatTableTest, FoundFilesCountWhatTheTableLeavesFreeAndNoBetterClaimToo
         {"deleted, newer", 0, kFree + 30, 3 * 512, day + 1, false, 100},
         {"deleted, older, under the newer", 0, kFree + 31, 2 * 512, day, false, 0},
         {"under a file the new volume deleted", 0, kFree + 40, 2 * 512, day + 100, false, 0},
+        {"a size larger than the data area", 0, kFree + 60, 0xFFFFFFFF, day + 200, false, 0},
+        {"where that size would have reached: it claims nothing", 0, kFree + 70, 2 * 512, day, false, 100},
     };
     rater.ClaimCurrent(100, kFree + 40, 2 * 512, day);
     for (std::uint32_t i = 0; i < std::size(cases); ++i)

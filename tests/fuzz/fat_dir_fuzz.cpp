@@ -153,7 +153,7 @@ void Volume(const std::uint8_t* data, std::size_t size) {
             FileInfo rec = s.catalogue.At(i);
             rec.Size = std::min<std::int64_t>(rec.Size, 1 << 20); // reading is what matters, not length
             test::CountingSink sink;
-            ReadFatFileData(ctx, rec, sink, false);
+            (void)ReadFatFileData(ctx, rec, sink, false);
         }
     }
     std::vector<FileInfo> erase;

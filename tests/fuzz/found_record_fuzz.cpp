@@ -49,7 +49,7 @@ void Scan(const std::uint8_t* data, std::size_t size) {
         FileInfo& f = session.catalogue.At(i);
         records.FinishFile(f);
         MemorySink sink(1 << 20);
-        ExtractFoundRecord(ctx, f, sink, true);
+        (void)ExtractFoundRecord(ctx, f, sink, true);
     }
     std::string name;
     std::int64_t small = 0;

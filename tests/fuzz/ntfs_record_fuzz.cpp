@@ -93,8 +93,8 @@ void Volume(const std::uint8_t* data, std::size_t size, bool boot) {
     NtfsVolume volume(&ctx);
     if (volume.Open(std::make_unique<MemoryBytes>(img), boot) != NtfsOpenResult::Ok) return;
     std::vector<std::uint8_t> bitmap;
-    volume.LoadMftBitmap(bitmap);
-    volume.LoadVolumeBitmap(bitmap);
+    (void)volume.LoadMftBitmap(bitmap);
+    (void)volume.LoadVolumeBitmap(bitmap);
     NtfsFolders folders(ctx, volume);
     DataStreamReader reader(volume, RecordFetch::Uncached);
     DataStream stream;
@@ -109,7 +109,7 @@ void Volume(const std::uint8_t* data, std::size_t size, bool boot) {
         test::CountingSink sink;
         ExtractTarget target(sink, std::min<std::int64_t>(stream.Size, 1 << 20), 16 * 4096,
                              stream.InitializedSize);
-        if (WriteDataStream(volume, stream, target) == 0) target.Finish();
+        if (WriteDataStream(volume, stream, target) == 0) (void)target.Finish();
     }
 }
 

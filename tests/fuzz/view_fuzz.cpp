@@ -123,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)preview.PreviewFile(
         file,
         [&](const FileInfo&, DataSink& sink) {
-            sink.Write(content.data(), content.size());
+            (void)sink.Write(content.data(), content.size());
             return 0;
         },
         target, 400, flags & 0x20);

@@ -288,5 +288,29 @@ TEST(NtfsDefaultScan, AStopRequestKeepsWhatWasFound) {
     EXPECT_EQ(d.S().catalogue.Count(), 0u);
 }
 
+// Memory running out is not the drive's fault: the scan says what ran out and ends
+// with what it found, never as an unreadable drive.
+TEST(NtfsDefaultScan, OutOfMemoryIsLoggedAsSuchAndIsNoUnreadableDrive) {
+    class OutOfMemoryView final : public ScanView {
+      public:
+        void LogLine(const std::string& text, LogKind kind, bool) override {
+            if (kind == LogKind::Error) errors.push_back(text);
+        }
+        void LogStatus(const std::string&) override {}
+        void SetProgress(int) override { throw std::bad_alloc(); }
+        std::vector<std::string> errors;
+    };
+    SyntheticNtfs syn(kCluster, 1024, 64);
+    syn.Set(20, DeletedFile(u"report.txt", 5, 300, 3));
+    SyntheticDrive d(syn.Build());
+    Session& s = d.S();
+    OutOfMemoryView view;
+    s.SetView(&view);
+    EXPECT_EQ(NtfsDefaultScan(test::Ctx(s)), 1);
+    ASSERT_EQ(view.errors.size(), 1u);
+    EXPECT_EQ(view.errors[0], s.Msg(msg::ErrorWithText, std::bad_alloc().what()));
+    s.SetView(nullptr);
+}
+
 } // namespace
 } // namespace dorvane::test

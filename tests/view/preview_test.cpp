@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ReadResult.h"
 #include "base/Texts.h"
 #include "engine/DataSink.h"
 #include "engine/FileInfo.h"
@@ -197,8 +198,7 @@ class PreviewRequestTest : public ::testing::Test {
     // A reader that delivers content, whatever the record says.
     TPreview::ContentReader Delivering(const Bytes& content) {
         return [content](const FileInfo&, DataSink& sink) {
-            sink.Write(content.data(), content.size());
-            return 0;
+            return sink.Write(content.data(), content.size()) ? kReadOk : kReadWriteFailed;
         };
     }
     int Preview(const FileInfo& f, const Bytes& content, bool hex = false) {
@@ -230,6 +230,17 @@ TEST_F(PreviewRequestTest, SizeLimitsAndReadFailures) {
               kPreviewReadError);
     EXPECT_EQ(failures, std::vector<std::string>{"gone"});
     EXPECT_EQ(Preview(File("a.bin", 5), Bytes{1, 2, 3, 4, 5}), kPreviewNoMethod);
+    // What a reader disowns is no content; the start of a file whose later part could not
+    // be read still is.
+    const auto failing = [&](int code) {
+        return preview.PreviewFile(
+            File("a.txt", 11),
+            [&](const FileInfo&, DataSink& sink) { return sink.Write(text.data(), text.size()) ? code : -1; },
+            target, 500, false);
+    };
+    EXPECT_EQ(failing(kReadRecordBroken), kPreviewReadError);
+    EXPECT_EQ(failing(kReadStopped), kPreviewReadError);
+    EXPECT_EQ(failing(kReadVolumeError), kPreviewShown);
 }
 
 TEST_F(PreviewRequestTest, ContentIsHeldToTheLimitWhateverTheReaderDelivers) {
@@ -254,7 +265,7 @@ TEST_F(PreviewRequestTest, ContentIsHeldToTheLimitWhateverTheReaderDelivers) {
     EXPECT_EQ(preview.PreviewFile(
                   File("a.txt", 100, 'a'),
                   [&](const FileInfo& f, DataSink& sink) {
-                      Delivering(flood)(f, sink);
+                      EXPECT_EQ(Delivering(flood)(f, sink), kReadWriteFailed); // cut at the limit
                       seen.resize(static_cast<std::size_t>(sink.Written()));
                       return 0;
                   },

@@ -497,7 +497,7 @@ TEST_F(TBufferTest, AnUnreadableSectorCostsItselfOnlyAndIsCounted) {
         Bytes got(20 * 512, 0xCC);
         const std::int64_t n = r->ReadBytes(static_cast<std::uint32_t>(got.size()), got.data(), 0);
         Bytes want(20 * 512);
-        volume->Read(want.data(), want.size(), 0);
+        ASSERT_EQ(volume->Read(want.data(), want.size(), 0).bytes, want.size());
         EXPECT_EQ(r->Damage().UnreadableSectors, 1u) << zeroFill;
         EXPECT_EQ(r->Damage().MissingSectors, 0u);
         if (zeroFill) {

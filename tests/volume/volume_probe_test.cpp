@@ -210,6 +210,7 @@ TEST(BootSectorTests, Fat32AndNtfsTestsRefuseEachOtherAndDamage) {
     Bytes ntfs(512, 0);
     put16(ntfs, 0x0B, 512);
     ntfs[0x0D] = 8;
+    put16(ntfs, 0x28, 2048); // total sectors
     put16(ntfs, 0x1FE, 0xAA55);
     EXPECT_TRUE(IsNtfsBootSectorRaw(ntfs));
     EXPECT_FALSE(IsFat32BootSector(ntfs)) << "no reserved sectors";
