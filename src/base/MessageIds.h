@@ -534,5 +534,6 @@ constexpr int SavedScanNotOpened = 1238; // "The saved scan could not be opened:
 constexpr int SavedScanSkipped = 1239;   // "Entries of the saved scan skipped: %s"
 constexpr int SavedSourceRefused = 1240; // "Not read: %s. Its found files are listed only..."
 constexpr int NothingToSave = 1241;      // "There is no scan to save yet"
+constexpr int SavedSourceWhere = 1242;   // "%s is no longer where it was scanned. ..." (%s: image)
 
 } // namespace dorvane::msg

@@ -585,6 +585,9 @@ constexpr TextEntry kTexts[] = {
       "is not the one scanned (put the image back where it was, or open the scan with dorvane-cli "
       "--source)."),
     T(msg::NothingToSave, "There is no scan to save yet"),
+    T(msg::SavedSourceWhere,
+      "%s is no longer where it was scanned. Has it moved? Choose it where it is now; its contents must be "
+      "the same."),
 };
 
 constexpr bool StrictlyAscending() {

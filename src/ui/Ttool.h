@@ -346,6 +346,7 @@ class Ttool final : public QMainWindow, private ScanView, private ScanWindow, pr
 
     // What the file worker did, handed over under fileMutex_.
     struct FileJob;
+    void ReadSavedScan(const std::shared_ptr<FileJob>& job);
     bool fileBusy_ = false;
     QString scanFile_;
     std::mutex fileMutex_;

@@ -37,7 +37,11 @@ struct Ttool::FileJob {
     LoadedScan scan;
     LoadResult load;
     SourceCheckResult check;
-    std::vector<std::string> images; // the sources that are image files, as checked
+    bool loaded = false;
+    std::vector<std::string> images;  // the sources that are image files, as checked
+    std::vector<std::string> missing; // sources no longer at their path
+    std::vector<std::string> moved;   // where the user says they are now
+    bool askedWhere = false;
 };
 
 namespace {
@@ -109,19 +113,36 @@ void Ttool::OpenScanFile() {
     auto job = std::make_shared<FileJob>();
     job->open = true;
     job->path = *path;
+    ReadSavedScan(job);
+}
+
+// Loads the file (the first time) and checks its sources, on the worker: each source is
+// read there, so the window's thread never waits for a disk.
+void Ttool::ReadSavedScan(const std::shared_ptr<FileJob>& job) {
     fileWorker_.Submit([this, job](const std::atomic<bool>&) {
-        job->load = LoadScan(job->scan, job->path.toStdString());
-        job->ok = job->load.Ok;
-        job->error = job->load.Error;
-        // Each source is read here, so the window's thread never waits for a disk.
+        if (!job->loaded) {
+            job->load = LoadScan(job->scan, job->path.toStdString());
+            job->ok = job->load.Ok;
+            job->error = job->load.Error;
+            job->loaded = true;
+        }
         if (job->ok) {
-            job->check = CheckSources(job->load.Info.Sources, {}, job->scan.drives, job->scan.catalogue);
-            for (const SourceIdentity& source : job->load.Info.Sources) {
-                const auto& refused = job->check.Refused;
-                std::error_code ec;
-                if (std::find(refused.begin(), refused.end(), source.Path) == refused.end() &&
-                    std::filesystem::is_regular_file(source.Path, ec))
-                    job->images.push_back(source.Path);
+            job->check =
+                CheckSources(job->load.Info.Sources, job->moved, job->scan.drives, job->scan.catalogue);
+            const auto& refused = job->check.Refused;
+            job->missing.clear();
+            job->images.clear();
+            std::error_code ec;
+            for (const std::string& path : refused)
+                if (!std::filesystem::exists(path, ec)) job->missing.push_back(path);
+            for (std::size_t i = 0; i < Catalogue::kDriveGone; ++i) {
+                const auto known = job->scan.catalogue.Drive(i);
+                if (!known) continue;
+                const std::string& path = known->drive.DeviceName;
+                if (std::find(refused.begin(), refused.end(), path) == refused.end() &&
+                    std::find(job->images.begin(), job->images.end(), path) == job->images.end() &&
+                    std::filesystem::is_regular_file(path, ec))
+                    job->images.push_back(path);
             }
         }
         {
@@ -174,6 +195,18 @@ void Ttool::SavedScanDone() {
         LeaveFileBusy();
         emit BecameIdle();
         return;
+    }
+    // An image that is no longer where it was scanned may have moved: asked once per open,
+    // then checked again with the new places.
+    if (!job->askedWhere && !job->missing.empty()) {
+        job->askedWhere = true;
+        for (const std::string& missing : job->missing)
+            if (asker_->YesNo(T(msg::SavedSourceWhere, missing), T(msg::LinkOpenScan)))
+                if (const auto where = asker_->OpenFile({})) job->moved.push_back(where->toStdString());
+        if (!job->moved.empty()) {
+            ReadSavedScan(job);
+            return;
+        }
     }
     // The window's own settings stay; the scan's drives and found files take the old ones' place.
     model_->SetCleared(true);

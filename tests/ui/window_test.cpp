@@ -348,6 +348,24 @@ class WindowTest final : public QObject {
             QCOMPARE(dorvane::test::FileSha256Hex(written), ManifestHashes("demo.manifest.tsv").at(name_));
         }
         {
+            // The image moved: asked where it is now, checked there, and read from there.
+            const fs::path moved = rig.dir.path() / "moved.img";
+            fs::rename(rig.image, moved);
+            Rig other(false, std::vector<std::string>{}, nullptr);
+            other.asker.onAsk = [&] { other.asker.openPath = QString::fromStdString(moved.string()); };
+            open(other);
+            QCOMPARE(other.asker.questions.size(), 1);
+            QVERIFY(other.asker.questions[0].contains(QString::fromStdString(rig.image)));
+            QVERIFY(!other.LogHas(QStringLiteral("Not read")));
+            QCOMPARE(other.window->Model()->rowCount(), rows);
+            const fs::path out = recover(other);
+            std::size_t written = 0;
+            for (const auto& e : fs::recursive_directory_iterator(out))
+                written += e.path().filename() == name_;
+            QCOMPARE(written, std::size_t{1});
+            fs::rename(moved, rig.image);
+        }
+        {
             // One byte of the image's boot sector changed: listed, named, nothing read.
             std::fstream(rig.image, std::ios::in | std::ios::out | std::ios::binary).seekp(3).put('X');
             Rig other(false, std::vector<std::string>{}, nullptr);
