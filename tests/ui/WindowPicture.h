@@ -18,6 +18,11 @@ inline bool SaveWindowPicture(QWidget& window, const QString& path) {
         if (QScreen* screen = window.screen()) {
             const QRect f = window.frameGeometry();
             shot = screen->grabWindow(0, f.x(), f.y(), f.width(), f.height());
+            // Scaled, the frame's edges are rounded to whole logical pixels: trim what that
+            // adds of the window behind.
+            const int extra = static_cast<int>(shot.devicePixelRatio()) - 1;
+            if (extra > 0 && !shot.isNull())
+                shot = shot.copy(shot.rect().adjusted(extra, extra, -extra, -extra));
         }
     if (shot.isNull()) shot = window.grab();
     // Highest compression: these are committed.
