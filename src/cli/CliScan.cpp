@@ -132,7 +132,8 @@ bool ShowProgress(const ScanOptions& o) {
     return !o.quiet && !o.noProgress;
 }
 
-ScanOutcome RunScan(Session& session, const ScanOptions& o, const std::function<int()>& beforeScan) {
+ScanOutcome RunScan(Session& session, const ScanOptions& o, const std::function<int()>& beforeScan,
+                    const std::vector<std::string>& names) {
     if (o.open.empty() && o.targets.empty()) {
         PrintError("name what to scan (image files, devices or drive letters), or --open a saved scan");
         return {kBadUsage};
@@ -143,7 +144,7 @@ ScanOutcome RunScan(Session& session, const ScanOptions& o, const std::function<
     if (st.Notable()) PrintError(store.File().Describe(st));
     // The scan's own settings come with the saved scan.
     if (!o.open.empty()) {
-        if (const int rc = OpenSavedScan(session, o, o.readsFiles); rc != kOk) return {rc};
+        if (const int rc = OpenSavedScan(session, o, o.readsFiles, names); rc != kOk) return {rc};
         if (beforeScan)
             if (const int rc = beforeScan(); rc != kOk) return {rc};
         return {kOk, true};

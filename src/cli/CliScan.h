@@ -48,6 +48,8 @@ struct ScanOutcome {
 // the targets and runs the scan. beforeScan, when given, runs once the targets are
 // selected; an exit code other than kOk from it ends the run there. A target that cannot
 // be read is told and the others are scanned (kUnreadable, and ran).
-ScanOutcome RunScan(Session& session, const ScanOptions& o, const std::function<int()>& beforeScan = {});
+// names: the --name patterns; a saved scan then loads only the files they match.
+ScanOutcome RunScan(Session& session, const ScanOptions& o, const std::function<int()>& beforeScan = {},
+                    const std::vector<std::string>& names = {});
 
 } // namespace dorvane::cli

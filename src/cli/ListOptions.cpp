@@ -72,9 +72,10 @@ std::vector<std::uint32_t> SelectFoundFiles(Session& session, FileTypeTable& tab
     Catalogue& cat = session.catalogue;
     FileTypeClassifier(table).ClassifyCatalogue(cat);
     BuildFilteredView(cat, 0, 0, selection.typeCode, session.drives, selection.filter);
+    const NameMatcher matches(selection.names);
     std::vector<std::uint32_t> rows;
     for (auto pos : cat.ViewRows())
-        if (selection.names.empty() || NameMatches(cat.At(pos).Name, selection.names)) rows.push_back(pos);
+        if (selection.names.empty() || matches(cat.At(pos).Name)) rows.push_back(pos);
     return rows;
 }
 

@@ -4,11 +4,20 @@
 // a part of the name. Letter case aside in both, as FAT and NTFS compare names.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dorvane::cli {
 
-// True when name matches one of the patterns.
-bool NameMatches(const std::string& name, const std::vector<std::string>& patterns);
+class NameMatcher {
+  public:
+    explicit NameMatcher(const std::vector<std::string>& patterns);
+    // True when name matches one of the patterns.
+    bool operator()(std::string_view name) const;
+
+  private:
+    std::vector<std::string> globs_;
+    std::vector<std::string> words_; // ASCII letters folded to lower case
+};
 
 } // namespace dorvane::cli

@@ -39,7 +39,7 @@ int RunPreview(Session& session, const PreviewOptions& o) {
     table.LoadFromTexts(session.texts);
     const auto selection = MakeListSelection(o.list, table);
     if (!selection) return kBadUsage;
-    const ScanOutcome scan = RunScan(session, o.scan);
+    const ScanOutcome scan = RunScan(session, o.scan, {}, o.list.names);
     if (!scan.ran || scan.code == kInterrupted) return scan.code;
 
     Catalogue& cat = session.catalogue;

@@ -99,7 +99,7 @@ int RunRecover(Session& session, const RecoverOptions& o) {
         PrintError(fmt::format("--report: {}: {}", o.report, error));
         return false;
     };
-    const ScanOutcome scan = RunScan(session, o.scan, checkOutputs);
+    const ScanOutcome scan = RunScan(session, o.scan, checkOutputs, o.list.names);
     if (!scan.ran || scan.code == kInterrupted) {
         finishReport();
         return scan.code;

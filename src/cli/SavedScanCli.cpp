@@ -9,17 +9,21 @@
 #include "cli/CliScan.h"
 #include "cli/Commands.h"
 #include "cli/ExitCodes.h"
+#include "cli/NameMatch.h"
 #include "saved/SavedScan.h"
 #include "saved/SourceCheck.h"
 
 namespace dorvane::cli {
 
-int OpenSavedScan(Session& session, const ScanOptions& o, bool readsFiles) {
+int OpenSavedScan(Session& session, const ScanOptions& o, bool readsFiles,
+                  const std::vector<std::string>& names) {
     if (!o.targets.empty()) {
         PrintError("--open reads a saved scan: name no targets with it");
         return kBadUsage;
     }
-    const LoadResult r = LoadScan(session, o.open);
+    NameTest test;
+    if (!names.empty()) test = NameMatcher(names);
+    const LoadResult r = LoadScan(session, o.open, test);
     if (!r.Ok) {
         PrintError(PrintableUtf8(r.Error));
         return kBadUsage;

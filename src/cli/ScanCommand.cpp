@@ -25,7 +25,7 @@ int RunScanCommand(Session& session, const ScanCommandOptions& o) {
     // Bad names, sizes or dates are told before a long scan, not after it.
     const auto selection = MakeListSelection(o.list, table);
     if (!selection) return kBadUsage;
-    const ScanOutcome scan = RunScan(session, o.scan);
+    const ScanOutcome scan = RunScan(session, o.scan, {}, o.list.names);
     if (!scan.ran) return scan.code;
     const auto rows = SelectFoundFiles(session, table, *selection);
     const auto format = o.json       ? OutputFormat::Json

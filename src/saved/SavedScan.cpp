@@ -343,7 +343,7 @@ class Saver {
 
 class Loader {
   public:
-    Loader(SqliteDb& db, LoadResult& r) : db_(db), r_(r) {}
+    Loader(SqliteDb& db, LoadResult& r, const NameTest& names) : db_(db), r_(r), names_(names) {}
 
     bool Run(LoadedScan& s) {
         return Meta(s) && Sources() && Drives(s) && ExtensionRecords(s) && FolderTexts(s) && Folders(s) &&
@@ -611,7 +611,8 @@ class Loader {
     }
 
     bool Files(LoadedScan& s) {
-        SqliteStatement st(db_.Handle(), saved_sql::kSelectFiles);
+        if (names_ && !db_.AddTextTest("keep_name", names_)) return Damaged();
+        SqliteStatement st(db_.Handle(), names_ ? saved_sql::kSelectFilesNamed : saved_sql::kSelectFiles);
         if (!st.Ok()) return Damaged();
         Catalogue& cat = s.catalogue;
         std::int64_t rows = 0;
@@ -684,6 +685,7 @@ class Loader {
 
     SqliteDb& db_;
     LoadResult& r_;
+    const NameTest& names_;
     std::vector<bool> taken_; // drives with found files, in the catalogue
     std::map<std::int64_t, std::size_t> sources_;
     std::map<std::int64_t, SharedText> folderTexts_;
@@ -730,14 +732,14 @@ SaveResult SaveScan(const ScanToSave& session, const std::string& path, bool int
     return r;
 }
 
-LoadResult LoadScan(LoadedScan& scan, const std::string& path) {
+LoadResult LoadScan(LoadedScan& scan, const std::string& path, const NameTest& names) {
     LoadResult r;
     SqliteDb db;
     if (!db.OpenReadOnly(path)) {
         r.Error = fmt::format("{}: {}", path, db.Error());
         return r;
     }
-    Loader loader(db, r);
+    Loader loader(db, r, names);
     r.Ok = loader.Run(scan);
     if (!r.Ok) {
         r.Error = fmt::format("{}: {}", path, r.Error);
@@ -763,9 +765,9 @@ void AdoptScan(Session& session, LoadedScan& scan, bool settingsToo) {
     }
 }
 
-LoadResult LoadScan(Session& session, const std::string& path) {
+LoadResult LoadScan(Session& session, const std::string& path, const NameTest& names) {
     LoadedScan scan;
-    const LoadResult r = LoadScan(scan, path);
+    const LoadResult r = LoadScan(scan, path, names);
     AdoptScan(session, scan, r.Ok);
     return r;
 }

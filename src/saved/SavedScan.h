@@ -6,6 +6,7 @@
 // the bad record.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -70,8 +71,12 @@ struct LoadedScan {
     std::vector<std::string> queuedFolders;
 };
 
+// Which found files a load reads, by name; empty: all of them. One file out of a million
+// is then read without making the other records.
+using NameTest = std::function<bool(std::string_view name)>;
+
 // Reads the file into scan, which must be new. On an error scan holds nothing.
-LoadResult LoadScan(LoadedScan& scan, const std::string& path);
+LoadResult LoadScan(LoadedScan& scan, const std::string& path, const NameTest& names = {});
 
 // Gives the session scan's drives and catalogue (its own go to scan), and, with
 // settingsToo, the scan settings the file names. No worker may use the catalogue.
@@ -79,7 +84,7 @@ void AdoptScan(Session& session, LoadedScan& scan, bool settingsToo);
 
 // Both at once: replaces the session's drives, catalogue and scan settings with those of
 // the file. On an error the session's catalogue and drives are left empty.
-LoadResult LoadScan(Session& session, const std::string& path);
+LoadResult LoadScan(Session& session, const std::string& path, const NameTest& names = {});
 
 // The scan mode name of a settings record's flags.
 std::string ScanModeName(bool deepScan, bool rawScan, bool smartScan);

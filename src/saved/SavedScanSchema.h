@@ -36,6 +36,12 @@ inline constexpr const char* kSelectFiles =
     "is_existing,encrypted,runs_pending,record_id,aux_offset,size,location,created,modified,aux_cluster,"
     "record_sector,folder,disk_path,cat0,cat1,cat2,cat3,data_record_refs,content,content_damage FROM files "
     "ORDER BY pos";
+// The same, only for the rows whose name keep_name() keeps (a function the loader adds).
+inline constexpr const char* kSelectFilesNamed =
+    "SELECT pos,name,drive,source_kind,letter,parent_id,type_index,condition,selected,data_in_record,"
+    "is_existing,encrypted,runs_pending,record_id,aux_offset,size,location,created,modified,aux_cluster,"
+    "record_sector,folder,disk_path,cat0,cat1,cat2,cat3,data_record_refs,content,content_damage FROM files "
+    "WHERE keep_name(name) ORDER BY pos";
 
 inline constexpr const char* kInsertDrive =
     "INSERT INTO drives "

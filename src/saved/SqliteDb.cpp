@@ -128,6 +128,21 @@ bool SqliteDb::Exec(const char* sql) {
     return db_ && sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+bool SqliteDb::AddTextTest(const char* name, const std::function<bool(std::string_view)>& test) {
+    const auto call = [](sqlite3_context* ctx, int, sqlite3_value** argv) {
+        const auto& fn = *static_cast<const std::function<bool(std::string_view)>*>(sqlite3_user_data(ctx));
+        const auto* text = sqlite3_value_text(argv[0]);
+        const int bytes = sqlite3_value_bytes(argv[0]);
+        sqlite3_result_int(
+            ctx, text && fn({reinterpret_cast<const char*>(text), static_cast<std::size_t>(bytes)}));
+    };
+    // Direct only: no view or trigger a file brings along can call it.
+    return db_ &&
+           sqlite3_create_function_v2(db_, name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY,
+                                      const_cast<std::function<bool(std::string_view)>*>(&test), call,
+                                      nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
 std::string SqliteDb::Error() const {
     return db_ ? sqlite3_errmsg(db_) : openError_;
 }

@@ -3,6 +3,7 @@
 // bound parameter; SQL text is always a constant of the caller.
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -58,6 +59,9 @@ class SqliteDb {
     bool Create(const std::string& path);
     // Runs constant SQL without parameters (schema, pragmas, transactions).
     bool Exec(const char* sql);
+    // Makes test callable from this connection's own SQL as name(text), true for a row to
+    // keep. test must outlive the statements that call it.
+    bool AddTextTest(const char* name, const std::function<bool(std::string_view)>& test);
     sqlite3* Handle() const { return db_; }
     // The last error of the connection, in SQLite's words.
     std::string Error() const;

@@ -9,6 +9,7 @@
 #include <QToolBox>
 #include <QTreeWidget>
 #include <algorithm>
+#include <filesystem>
 #include <fmt/format.h>
 
 #include "app/Session.h"
@@ -36,6 +37,7 @@ struct Ttool::FileJob {
     LoadedScan scan;
     LoadResult load;
     SourceCheckResult check;
+    std::vector<std::string> images; // the sources that are image files, as checked
 };
 
 namespace {
@@ -112,8 +114,16 @@ void Ttool::OpenScanFile() {
         job->ok = job->load.Ok;
         job->error = job->load.Error;
         // Each source is read here, so the window's thread never waits for a disk.
-        if (job->ok)
+        if (job->ok) {
             job->check = CheckSources(job->load.Info.Sources, {}, job->scan.drives, job->scan.catalogue);
+            for (const SourceIdentity& source : job->load.Info.Sources) {
+                const auto& refused = job->check.Refused;
+                std::error_code ec;
+                if (std::find(refused.begin(), refused.end(), source.Path) == refused.end() &&
+                    std::filesystem::is_regular_file(source.Path, ec))
+                    job->images.push_back(source.Path);
+            }
+        }
         {
             std::lock_guard lock(fileMutex_);
             fileDone_ = job;
@@ -173,6 +183,11 @@ void Ttool::SavedScanDone() {
             if (const auto known = session_.catalogue.Drive(i))
                 if (known->drive.DeviceName == refused || known->drive.PhysicalPath == refused)
                     known->identity = Refused();
+    // The scan's image files join the list's images, so that a later reading of the drive
+    // list (a device coming or going) keeps their drives, and their files in the view.
+    std::vector<std::string>& images = session_.driveSources.Images;
+    for (const std::string& image : job->images)
+        if (std::find(images.begin(), images.end(), image) == images.end()) images.push_back(image);
     scanFile_ = job->path;
     setWindowTitle(WindowTitleText());
     const LoadResult& r = job->load;

@@ -84,6 +84,22 @@ TEST_P(SavedScanRoundTrip, RecoveringFromTheFileGivesWhatRecoveringAfterTheScanG
 
     const auto want = TreeSha(direct), got = TreeSha(reopened);
     EXPECT_EQ(got, want);
+    if (!want.empty()) {
+        // Chosen by name, the file is read only for the records that name matches: the
+        // same files all the same, the name in other letter case.
+        std::string name = fs::path(want.begin()->first).filename().string();
+        for (char& ch : name)
+            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        const fs::path one = tmp.path() / "one", oneAgain = tmp.path() / "one-again";
+        const std::string pick = " --name " + Quote(name) + " ";
+        const CliRun d =
+            Cli(tmp.path(), "recover -q -y" + mode + pick + "-o " + Quote(one.string()) + " " + Quote(img));
+        const CliRun e = Cli(tmp.path(), "recover -q -y" + pick + "-o " + Quote(oneAgain.string()) +
+                                             " --open " + Quote(saved));
+        EXPECT_EQ(e.code, d.code) << e.out;
+        EXPECT_FALSE(TreeSha(one).empty()) << name;
+        EXPECT_EQ(TreeSha(oneAgain), TreeSha(one)) << name;
+    }
     // And they are the originals, where the scan mode can give them back.
     std::size_t originals = 0;
     for (const std::string& sha : ManifestShas(c.manifest))

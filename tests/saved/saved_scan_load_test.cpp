@@ -52,6 +52,19 @@ TEST(SavedScanLoad, GivesBackWhatWasSaved) {
     EXPECT_EQ(s.drives[0].DeviceName, r.Info.Sources[0].Path);
     EXPECT_FALSE(s.catalogue.FolderTable(0).empty());
 
+    // Only the records a name test keeps, with the same folders and drives.
+    const std::string first = s.catalogue.At(0).Name;
+    std::size_t same = 0;
+    for (std::size_t i = 0; i < s.catalogue.Count(); ++i)
+        same += s.catalogue.At(i).Name == first;
+    Session named;
+    const LoadResult rn = LoadScan(named, saved, [&](std::string_view name) { return name == first; });
+    ASSERT_TRUE(rn.Ok) << rn.Error;
+    EXPECT_EQ(rn.Loaded, same);
+    ASSERT_EQ(named.catalogue.Count(), same);
+    EXPECT_EQ(named.catalogue.At(0).FolderText(), s.catalogue.At(0).FolderText());
+    EXPECT_EQ(named.catalogue.FolderTable(0).size(), s.catalogue.FolderTable(0).size());
+
     // Saved again from what was loaded: the same rows.
     const std::string again = (tmp.path() / "again.dvs").string();
     ASSERT_TRUE(SaveScan(s, again, false).Ok);

@@ -338,6 +338,9 @@ class WindowTest final : public QObject {
             QVERIFY(o.windowTitle().startsWith(QStringLiteral("demo.dvscan - ")));
             QVERIFY(o.FolderTree()->topLevelItemCount() > 0);
             QVERIFY(other.RowOf(name_) >= 0);
+            // A device leaving, which reads the drive list again, leaves the image's files listed.
+            o.DevicesRemoved({QStringLiteral("sdz")});
+            QCOMPARE(o.Model()->rowCount(), rows);
             const fs::path out = recover(other);
             fs::path written;
             for (const auto& e : fs::recursive_directory_iterator(out))
