@@ -134,6 +134,7 @@ QWidget* TfmWizard::BuildWelcome(QWidget*& page) {
         QLabel* text = TextLabel(page, QString::fromStdString(session_.Msg(steps[i])), 14, false, false);
         text->setObjectName(QStringLiteral("lStep%1").arg(i + 1));
         auto* number = new QLabel(page);
+        number->setAccessibleName(QString::number(i + 1));
         number->setPixmap(art::StepNumber(i + 1, text->fontMetrics().height() * 8 / 5, devicePixelRatioF()));
         list->addWidget(number, i, 0);
         list->addWidget(text, i, 1);
