@@ -1,5 +1,6 @@
 #include "ui/Artwork.h"
 
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -33,6 +34,42 @@ QPixmap Blank(int size) {
     QPixmap p(size, size);
     p.fill(Qt::transparent);
     return p;
+}
+
+QPixmap Blank(int size, qreal dpr) {
+    QPixmap p(QSize(size, size) * dpr);
+    p.setDevicePixelRatio(dpr);
+    p.fill(Qt::transparent);
+    return p;
+}
+
+QColor KindColour(const QString& extension) {
+    static const struct {
+        const char* extensions;
+        QColor colour;
+    } kinds[] = {
+        {" BMP GIF JPEG JPG PNG TIF TIFF ", {142, 68, 173}},
+        {" DOC DOCX ", {43, 87, 154}},
+        {" XLS XLSX ", {33, 115, 70}},
+        {" PPT PPTX ", {210, 71, 38}},
+        {" PDF ", {196, 30, 30}},
+        {" 7Z ARJ RAR ZIP ZIPX ", {176, 120, 16}},
+    };
+    const QString key = QLatin1Char(' ') + extension.toUpper() + QLatin1Char(' ');
+    for (const auto& k : kinds)
+        if (QLatin1String(k.extensions).contains(key)) return k.colour;
+    return {110, 116, 126};
+}
+
+// The largest bold font, from start pixels down, whose text fits width.
+QFont FittedFont(const QString& text, int start, qreal width) {
+    QFont f;
+    f.setBold(true);
+    for (int px = start; px > 4; --px) {
+        f.setPixelSize(px);
+        if (QFontMetricsF(f).horizontalAdvance(text) <= width) break;
+    }
+    return f;
 }
 
 } // namespace
@@ -165,6 +202,58 @@ QIcon ProgramIcon() {
         icon.addPixmap(p);
     }
     return icon;
+}
+
+QPixmap TypeBadge(const QString& extension, int size, qreal dpr) {
+    QPixmap p = Blank(size, dpr);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    const qreal s = size;
+    const qreal fold = s * 0.24;
+    QPainterPath page;
+    page.moveTo(s * 0.14, s * 0.04);
+    page.lineTo(s * 0.86 - fold, s * 0.04);
+    page.lineTo(s * 0.86, s * 0.04 + fold);
+    page.lineTo(s * 0.86, s * 0.96);
+    page.lineTo(s * 0.14, s * 0.96);
+    page.closeSubpath();
+    g.setPen(QPen(QColor(150, 156, 166), std::max(1.0, s / 40)));
+    g.setBrush(Qt::white);
+    g.drawPath(page);
+    g.setBrush(QColor(220, 224, 232));
+    QPainterPath corner;
+    corner.moveTo(s * 0.86 - fold, s * 0.04);
+    corner.lineTo(s * 0.86 - fold, s * 0.04 + fold);
+    corner.lineTo(s * 0.86, s * 0.04 + fold);
+    corner.closeSubpath();
+    g.drawPath(corner);
+    const QColor colour = KindColour(extension);
+    const QRectF band(s * 0.04, s * 0.5, s * 0.92, s * 0.32);
+    g.setPen(Qt::NoPen);
+    g.setBrush(colour);
+    g.drawRoundedRect(band, s * 0.05, s * 0.05);
+    g.setFont(FittedFont(extension, static_cast<int>(s * 0.26), band.width() - s * 0.08));
+    g.setPen(Qt::white);
+    g.drawText(band, Qt::AlignCenter, extension);
+    return p;
+}
+
+QPixmap StepNumber(int number, int size, qreal dpr) {
+    QPixmap p = Blank(size, dpr);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    const QRectF r(1, 1, size - 2, size - 2);
+    QLinearGradient grad(0, 0, 0, size);
+    grad.setColorAt(0, QColor(54, 132, 222));
+    grad.setColorAt(1, QColor(22, 78, 160));
+    g.setPen(Qt::NoPen);
+    g.setBrush(grad);
+    g.drawEllipse(r);
+    const QString text = QString::number(number);
+    g.setFont(FittedFont(text, static_cast<int>(size * 0.55), size * 0.7));
+    g.setPen(Qt::white);
+    g.drawText(r, Qt::AlignCenter, text);
+    return p;
 }
 
 QPixmap DialogPicture(int number, QSize size) {

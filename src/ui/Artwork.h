@@ -20,6 +20,11 @@ QIcon ConditionIcon(int icon);
 // Tree icons: 0 computer, 1 drive, 2 folder, 3 deleted folder; type groups use 4 + n.
 QIcon TreeIcon(int icon);
 QIcon ProgramIcon();
+// A file-type icon: a page with the extension on a band coloured by its kind, size
+// logical pixels square, drawn for the device pixel ratio dpr.
+QPixmap TypeBadge(const QString& extension, int size, qreal dpr);
+// A step's number in a circle, size logical pixels square.
+QPixmap StepNumber(int number, int size, qreal dpr);
 // The drawn stand-in of a dialog picture (a raw-data resource number) at that size.
 QPixmap DialogPicture(int number, QSize size);
 

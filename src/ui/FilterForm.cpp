@@ -13,6 +13,7 @@
 
 #include "app/Session.h"
 #include "base/MessageIds.h"
+#include "ui/FixedWindow.h"
 #include "ui/RawPicture.h"
 #include "ui/Ttool.h"
 
@@ -132,7 +133,7 @@ T_filterForm::T_filterForm(Ttool& window, Session& session)
     fromDate_->setText(QString::fromStdString(FilterDayText(lastFrom_)));
     toDate_->setText(QString::fromStdString(FilterDayText(lastTo_)));
     size_->setValue(0);
-    setFixedSize(sizeHint().expandedTo(kFormSize));
+    FixWindowSize(*this, sizeHint().expandedTo(kFormSize));
 }
 
 void T_filterForm::SetCaptions() {

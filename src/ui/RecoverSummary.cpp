@@ -33,6 +33,8 @@ TfmRecoverSummary::TfmRecoverSummary(Ttool& window, const Texts& texts, qlonglon
                                    QString::fromStdString(texts.Msg(msg::ViewYourFilesNow)), this);
     view->setObjectName(QStringLiteral("tbView"));
     Column()->addWidget(view, 0, Qt::AlignHCenter);
+    // The button halfway down the space the text leaves, not against the bottom edge.
+    Column()->addStretch(1);
     connect(view, &QAbstractButton::clicked, this, [this, folder, open = std::move(openFolder)] {
         if (open) open(folder);
         close();

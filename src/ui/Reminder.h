@@ -28,6 +28,8 @@ class TfmReminder final : public QDialog {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    QWidget* TypeIcons(const QString& list, int lineHeight);
+
     QWidget* owner_;
     QPixmap background_;
 };

@@ -7,6 +7,7 @@
 #include "base/MessageIds.h"
 #include "base/Texts.h"
 #include "ui/DialogPlacement.h"
+#include "ui/FixedWindow.h"
 
 namespace dorvane::ui {
 
@@ -21,7 +22,7 @@ TfmSendProgress::TfmSendProgress(const Texts& texts, QWidget* parent)
     status_ = new QLabel(QString::fromStdString(texts.Msg(msg::SendingBugReport)), this);
     col->addWidget(bar);
     col->addWidget(status_);
-    setFixedSize(320, 80);
+    FixWindowSize(*this, QSize(320, 80));
     CentreOnScreen(*this);
 }
 

@@ -7,6 +7,7 @@
 #include "base/MessageIds.h"
 #include "base/Texts.h"
 #include "ui/DialogPlacement.h"
+#include "ui/FixedWindow.h"
 #include "ui/PictureButton.h"
 #include "ui/RawPicture.h"
 
@@ -80,7 +81,7 @@ void TfSplash::ShowAbout(QWidget* mainWindow) {
     timer_.stop();
     // A border now; the window stays without a parent, so its owner alone deletes it.
     setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint);
-    setFixedSize(background_.size());
+    FixWindowSize(*this, background_.size());
     close_->show();
     CentreOver(*this, mainWindow);
     show();

@@ -8,6 +8,7 @@
 #include "base/MessageIds.h"
 #include "base/Texts.h"
 #include "ui/DialogPlacement.h"
+#include "ui/FixedWindow.h"
 #include "ui/RawPicture.h"
 #include "ui/TextLabel.h"
 #include "ui/Ttool.h"
@@ -18,18 +19,15 @@ namespace {
 
 constexpr int kWidth = 560;
 constexpr int kHeight = 300;
-constexpr int kShadow = 8;
-constexpr int kShadowAlpha = 150;
 
 } // namespace
 
 SummaryWindow::SummaryWindow(Ttool& window, const Texts& texts, int background, int showingCode)
     : QDialog(&window, Qt::Dialog | Qt::FramelessWindowHint), texts_(texts), window_(window),
       showingCode_(showingCode) {
-    setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(Qt::ApplicationModal);
-    setFixedSize(kWidth + kShadow, kHeight + kShadow);
+    FixWindowSize(*this, QSize(kWidth, kHeight));
     background_ = RawPicture(texts, background, QSize(kWidth, kHeight));
     auto* close = new QPushButton(this);
     close->setObjectName(QStringLiteral("tbClose"));
@@ -39,9 +37,7 @@ SummaryWindow::SummaryWindow(Ttool& window, const Texts& texts, int background, 
     close->setIconSize(QSize(20, 20));
     close->setGeometry(kWidth - 30, 8, 22, 22);
     connect(close, &QPushButton::clicked, this, &QDialog::close);
-    auto* area = new QWidget(this);
-    area->setGeometry(0, 0, kWidth, kHeight);
-    column_ = new QVBoxLayout(area);
+    column_ = new QVBoxLayout(this);
     column_->setContentsMargins(30, 18, 30, 18);
     column_->setSpacing(4);
     close->raise();
@@ -63,10 +59,11 @@ QLabel* SummaryWindow::AddLine(const QString& text, int pixelSize, bool bold) {
 
 void SummaryWindow::paintEvent(QPaintEvent*) {
     QPainter g(this);
-    const QColor shade(0, 0, 0, kShadowAlpha);
-    g.fillRect(QRect(kWidth, kShadow, kShadow, kHeight), shade);
-    g.fillRect(QRect(kShadow, kHeight, kWidth - kShadow, kShadow), shade);
-    g.drawPixmap(QRect(0, 0, kWidth, kHeight), background_);
+    g.drawPixmap(rect(), background_);
+    // No drop shadow: without a compositor an X server draws its translucency as a black
+    // bar. A light edge keeps the borderless window apart from the one behind it.
+    g.setPen(QColor(255, 255, 255, 70));
+    g.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 } // namespace dorvane::ui

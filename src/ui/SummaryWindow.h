@@ -1,8 +1,7 @@
 #pragma once
 // The frame shared by the scan and recovery summaries: a borderless 560 by 300 window
-// with its background picture, a close picture and a drop shadow along its right and
-// bottom edges. Shown modally without a nested loop and destroyed when it closes; the
-// main window is told while it is open.
+// with its background picture and a close picture. Shown modally without a nested loop
+// and destroyed when it closes; the main window is told while it is open.
 
 #include <QDialog>
 #include <QPixmap>

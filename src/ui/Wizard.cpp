@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QEvent>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -18,6 +19,7 @@
 #include "app/Session.h"
 #include "app/Settings.h"
 #include "base/MessageIds.h"
+#include "ui/Artwork.h"
 #include "ui/BrowseTrees.h"
 #include "ui/DialogPlacement.h"
 #include "ui/RawPicture.h"
@@ -108,14 +110,49 @@ QRadioButton* TfmWizard::Choice(QWidget* page, QButtonGroup* group, const char* 
     return b;
 }
 
+QWidget* TfmWizard::BuildWelcome(QWidget*& page) {
+    page = new QWidget(stack_);
+    auto* col = new QVBoxLayout(page);
+    col->setContentsMargins(24, 20, 24, 12);
+    QLabel* title = TextLabel(page, QString::fromStdString(session_.Msg(msg::WizardWelcome)), 22, true);
+    title->setObjectName(QStringLiteral("lWelcome"));
+    col->addWidget(title);
+    // The header line, hidden on this page, introduces it instead.
+    QLabel* intro =
+        TextLabel(page, QString::fromStdString(session_.Msg(msg::WizardHeader)), 14, false, false);
+    intro->setObjectName(QStringLiteral("lIntro"));
+    col->addWidget(intro);
+    col->addSpacing(14);
+    // What the pages to come ask, numbered.
+    const int steps[] = {msg::WizardReasonQuestion, msg::WizardDataQuestion, msg::WizardPerformanceQuestion,
+                         folders_.empty() ? msg::WizardSelectDrives : msg::WizardFoldersToScan,
+                         msg::WizardReady};
+    auto* list = new QGridLayout;
+    list->setHorizontalSpacing(12);
+    list->setVerticalSpacing(10);
+    for (int i = 0; i < static_cast<int>(std::size(steps)); ++i) {
+        QLabel* text = TextLabel(page, QString::fromStdString(session_.Msg(steps[i])), 14, false, false);
+        text->setObjectName(QStringLiteral("lStep%1").arg(i + 1));
+        auto* number = new QLabel(page);
+        number->setAccessibleName(QString::number(i + 1));
+        number->setPixmap(art::StepNumber(i + 1, text->fontMetrics().height() * 8 / 5, devicePixelRatioF()));
+        list->addWidget(number, i, 0);
+        list->addWidget(text, i, 1);
+    }
+    list->setColumnStretch(1, 1);
+    col->addLayout(list);
+    col->addStretch(1);
+    stack_->addWidget(page);
+    return page;
+}
+
 void TfmWizard::BuildPages() {
     const auto at = [this](WizardPage p) -> QWidget*& { return pages_[static_cast<std::size_t>(p)]; };
     auto endPage = [](QWidget* page) { static_cast<QVBoxLayout*>(page->layout())->addStretch(1); };
 
-    QWidget* welcome = Question(msg::WizardWelcome, at(WizardPage::Welcome));
+    QWidget* welcome = BuildWelcome(at(WizardPage::Welcome));
     dontShow_ = new QCheckBox(QString::fromStdString(session_.Msg(msg::WizardDontDisplay)), welcome);
     dontShow_->setObjectName(QStringLiteral("WizardHTMLCheckBox"));
-    static_cast<QVBoxLayout*>(welcome->layout())->addStretch(1);
     welcome->layout()->addWidget(dontShow_);
     dontShow_->setChecked(!session_.settings.launchWizard);
     dontShow_->setVisible(folders_.empty());

@@ -54,6 +54,7 @@ class TfmWizard final : public QDialog {
 
   private:
     QWidget* Question(int message, QWidget*& page);
+    QWidget* BuildWelcome(QWidget*& page);
     QRadioButton* Choice(QWidget* page, QButtonGroup* group, const char* name, int message, int id);
     void BuildPages();
     void ShowPage(WizardPage page);

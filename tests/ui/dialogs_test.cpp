@@ -18,6 +18,7 @@
 #include <functional>
 
 #include "TestAsker.h"
+#include "WindowPicture.h"
 #include "app/Session.h"
 #include "app/SummaryTexts.h"
 #include "base/MessageIds.h"
@@ -375,6 +376,70 @@ class DialogsTest final : public QObject {
         QVERIFY(!rig.Stored().smartScan);
     }
 
+    void wizardWelcomePageDrawn() {
+        DialogRig rig;
+        WhenModal([&] {
+            TfmWizard* z = rig.dialogs->Wizard();
+            QCOMPARE(Child<QLabel>(z, "lWelcome")->text(), QStringLiteral("Welcome to the Dorvane Wizard"));
+            QCOMPARE(
+                Child<QLabel>(z, "lIntro")->text(),
+                QStringLiteral("This Wizard will help you configure the scan to better fit your needs."));
+            // The steps to come, in the order the pages ask them.
+            const QStringList steps{QStringLiteral("What happened to the lost files?"),
+                                    QStringLiteral("What type of files do you want to recover?"),
+                                    QStringLiteral("Scan performance tuning"),
+                                    QStringLiteral("Select the drives to scan"),
+                                    QStringLiteral("Ready to go!")};
+            for (int i = 0; i < steps.size(); ++i) {
+                auto* step = Child<QLabel>(z, QStringLiteral("lStep%1").arg(i + 1).toLatin1().constData());
+                QVERIFY(step && step->isVisible());
+                QCOMPARE(step->text(), steps[i]);
+            }
+            z->reject();
+        });
+        rig.dialogs->RunWizard(false);
+    }
+
+    // Every window of one size keeps the platform from adding its default title-bar
+    // buttons, maximise among them.
+    void fixedWindowsOfferNoMaximise() {
+        DialogRig rig;
+        Ttool& w = *rig.window;
+        QStringList checked;
+        const auto check = [&](QWidget* d) {
+            QVERIFY(d && d->isVisible());
+            QCOMPARE(d->minimumSize(), d->maximumSize());
+            const Qt::WindowFlags f = d->windowFlags();
+            QVERIFY2(!f.testFlag(Qt::WindowMaximizeButtonHint), qPrintable(d->objectName()));
+            QVERIFY2(f.testFlag(Qt::CustomizeWindowHint) || f.testFlag(Qt::FramelessWindowHint),
+                     qPrintable(d->objectName()));
+            checked << d->objectName();
+        };
+        WhenModal([&] {
+            check(rig.dialogs->Reminder());
+            rig.dialogs->Reminder()->close();
+        });
+        rig.dialogs->AskReminder();
+        rig.ClickLink(kLinkAbout);
+        check(rig.dialogs->Splash());
+        rig.dialogs->Splash()->hide();
+        TfmSendProgress progress(rig.session.texts);
+        progress.show();
+        check(&progress);
+        w.StartScan();
+        check(rig.dialogs->ScanSummary());
+        rig.dialogs->ScanSummary()->close();
+        WhenModal([&] {
+            check(rig.dialogs->Filter());
+            rig.dialogs->Filter()->reject();
+        });
+        rig.ClickLink(kLinkFilter);
+        rig.dialogs->openFolder = [](const QString&) {};
+        rig.dialogs->ShowRecoverySummary(1);
+        check(rig.dialogs->RecoverySummary());
+        QCOMPARE(checked.size(), 6);
+    }
+
     void summaries() {
         DialogRig rig;
         Ttool& w = *rig.window;
@@ -587,8 +652,7 @@ int TakeDialogScreenshots(const QString& folder) {
     if (!QTest::qWaitForWindowExposed(w.windowHandle())) return 1;
     bool ok = true;
     const auto save = [&](QWidget* widget, const char* name) {
-        QTest::qWait(150);
-        ok = widget->grab().save(folder + QLatin1Char('/') + QLatin1String(name)) && ok;
+        ok = SaveWindowPicture(*widget, folder + QLatin1Char('/') + QLatin1String(name)) && ok;
     };
 
     rig.ClickLink(kLinkSettings);
@@ -602,6 +666,7 @@ int TakeDialogScreenshots(const QString& folder) {
 
     WhenModal([&] {
         TfmWizard* z = rig.dialogs->Wizard();
+        save(z, "wizard-welcome.png");
         z->GoNext();
         Click(Child<QRadioButton>(z, "rbReasonFmt"));
         z->GoNext();

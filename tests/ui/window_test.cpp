@@ -15,6 +15,7 @@
 #include <memory>
 #include <sstream>
 
+#include "WindowPicture.h"
 #include "WindowRig.h"
 #include "app/Session.h"
 #include "base/MessageIds.h"
@@ -397,14 +398,13 @@ int TakeScreenshots(const QString& folder) {
     if (!QTest::qWaitForWindowExposed(&w)) return 1;
     w.StartScan();
     QTest::qWait(200);
-    if (!w.grab().save(folder + QStringLiteral("/main-window.png"))) return 1;
+    if (!SaveWindowPicture(w, folder + QStringLiteral("/main-window.png"))) return 1;
     const int row = rig.RowOf("Summer holiday at the lake.gif");
     if (row < 0) return 1;
     rig.ClickCheck(row);
     w.List()->selectRow(row);
     if (!QTest::qWaitFor([&] { return !w.PreviewPending(); }, 10000)) return 1;
-    QTest::qWait(200);
-    return w.grab().save(folder + QStringLiteral("/preview.png")) ? 0 : 1;
+    return SaveWindowPicture(w, folder + QStringLiteral("/preview.png")) ? 0 : 1;
 }
 
 } // namespace dorvane::ui::test
