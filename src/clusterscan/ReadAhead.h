@@ -40,14 +40,15 @@ class ReadAhead {
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable done_;
-    // One thread for the whole scan: a thread per read costs more than the overlap gains.
-    std::thread worker_;
     bool started_ = false; // a read was asked for and not yet taken or dropped
     bool busy_ = false;    // the worker has it and has not finished
     bool quit_ = false;
     std::int64_t offset_ = 0;
     std::size_t count_ = 0;
     SourceRead result_{};
+    // One thread for the whole scan: a thread per read costs more than the overlap gains.
+    // Last, so that it starts once everything it reads is made.
+    std::thread worker_;
 };
 
 } // namespace dorvane
