@@ -140,7 +140,6 @@ void Ttool::ReadSavedScan(const std::shared_ptr<FileJob>& job) {
                 if (!known) continue;
                 const std::string& path = known->drive.DeviceName;
                 if (std::find(refused.begin(), refused.end(), path) == refused.end() &&
-                    std::find(job->images.begin(), job->images.end(), path) == job->images.end() &&
                     std::filesystem::is_regular_file(path, ec))
                     job->images.push_back(path);
             }
@@ -218,9 +217,8 @@ void Ttool::SavedScanDone() {
                     known->identity = Refused();
     // The scan's image files join the list's images, so that a later reading of the drive
     // list (a device coming or going) keeps their drives, and their files in the view.
-    std::vector<std::string>& images = session_.driveSources.Images;
     for (const std::string& image : job->images)
-        if (std::find(images.begin(), images.end(), image) == images.end()) images.push_back(image);
+        session_.driveSources.AddImage(image);
     scanFile_ = job->path;
     setWindowTitle(WindowTitleText());
     const LoadResult& r = job->load;

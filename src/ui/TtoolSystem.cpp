@@ -283,9 +283,8 @@ void Ttool::OfferHandOver() {
     handedImages_.clear();
     handedFolders_.clear();
     if (!images.empty()) {
-        std::vector<std::string>& known = session_.driveSources.Images;
         for (const std::string& image : images) {
-            if (std::find(known.begin(), known.end(), image) == known.end()) known.push_back(image);
+            session_.driveSources.AddImage(image);
             session_.Log(session_.Msg(msg::DriveConnected, image));
         }
         driver_.RefreshDrives();

@@ -2,6 +2,7 @@
 // Builds the drive list: the machine's volumes, disk images, and the unallocated
 // stretches of every disk.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -25,6 +26,12 @@ struct ImageVolume {
 struct DriveSources {
     bool Devices = true;             // the machine's block devices
     std::vector<std::string> Images; // image files (or block devices read as such), in the order given
+    // Adds path to Images unless it is there; false when it was.
+    bool AddImage(const std::string& path) {
+        if (std::find(Images.begin(), Images.end(), path) != Images.end()) return false;
+        Images.push_back(path);
+        return true;
+    }
     std::vector<ImageVolume> ImageVolumes;
     std::string SysBlock = "/sys/class/block";
     std::string DevDir = "/dev";
